@@ -1,0 +1,10 @@
+#include "gnlibre/DtmGnLibre.h"
+
+TDtmGnLibre *DtmGnLibre = nullptr;
+
+TDtmGnLibre::TDtmGnLibre(QObject *owner) : QObject(owner)
+{
+    setObjectName(QStringLiteral("DtmGnLibre"));
+}
+
+TDtmGnLibre::~TDtmGnLibre() = default;

@@ -1,0 +1,170 @@
+#include "platform/DateTime.h"
+
+#include "platform/Exception.h"
+
+#include <chrono>
+#include <cmath>
+
+using namespace std::chrono;
+using namespace DateTimeConstants;
+
+namespace {
+
+// Day 0 of the suite's calendar.
+constexpr sys_days Epoch = sys_days{year{1899} / December / 30};
+
+constexpr double MinDateTime = -693593.0;       // 1 January 0001
+constexpr double MaxDateTime = 2958465.99999999; // 31 December 9999, last instant
+
+// Splits a moment into whole days and milliseconds of the day, rounding to the
+// nearest millisecond so that a time written as a fraction reads back exactly.
+void Split(TDateTime value, int64_t &days, int64_t &msecOfDay)
+{
+    double whole = std::trunc(value);
+    double frac = std::fabs(value - whole);
+    int64_t ms = static_cast<int64_t>(std::llround(frac * MSecsPerDay));
+    days = static_cast<int64_t>(whole);
+    if (ms >= static_cast<int64_t>(MSecsPerDay)) {
+        // The fraction rounded up to the next midnight.
+        ms = 0;
+        days += value < 0 ? -1 : 1;
+    }
+    msecOfDay = ms;
+}
+
+} // namespace
+
+bool IsLeapYear(int y)
+{
+    return year{y}.is_leap();
+}
+
+int DaysInAMonth(int y, int m)
+{
+    if (m < 1 || m > 12)
+        return 0;
+    return static_cast<int>(unsigned((year{y} / month{unsigned(m)} / last).day()));
+}
+
+bool TryEncodeDate(int y, int m, int d, TDateTime &result)
+{
+    if (y < MinYear || y > MaxYear || m < 1 || m > 12 || d < 1 || d > DaysInAMonth(y, m))
+        return false;
+    const sys_days day = year{y} / month{unsigned(m)} / std::chrono::day{unsigned(d)};
+    result = static_cast<double>((day - Epoch).count());
+    return true;
+}
+
+TDateTime EncodeDate(int y, int m, int d)
+{
+    TDateTime result = 0;
+    if (!TryEncodeDate(y, m, d, result))
+        throw EDateEncodeError(QStringLiteral("Invalid argument to date encode: %1-%2-%3")
+                                   .arg(y).arg(m, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0')));
+    return result;
+}
+
+void DecodeDate(TDateTime value, uint16_t &y, uint16_t &m, uint16_t &d)
+{
+    if (!std::isfinite(value) || value < MinDateTime || value > MaxDateTime + 1) {
+        y = m = d = 0;
+        return;
+    }
+    int64_t days = 0, ms = 0;
+    Split(value, days, ms);
+    const year_month_day ymd{Epoch + std::chrono::days{days}};
+    y = static_cast<uint16_t>(int(ymd.year()));
+    m = static_cast<uint16_t>(unsigned(ymd.month()));
+    d = static_cast<uint16_t>(unsigned(ymd.day()));
+}
+
+bool TryEncodeTime(int h, int n, int s, int ms, TDateTime &result)
+{
+    if (h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59 || ms < 0 || ms > 999)
+        return false;
+    result = ((h * 3600000.0) + (n * 60000.0) + (s * 1000.0) + ms) / MSecsPerDay;
+    return true;
+}
+
+TDateTime EncodeTime(int h, int n, int s, int ms)
+{
+    TDateTime result = 0;
+    if (!TryEncodeTime(h, n, s, ms, result))
+        throw EDateEncodeError(QStringLiteral("Invalid argument to time encode: %1:%2:%3.%4")
+                                   .arg(h).arg(n).arg(s).arg(ms));
+    return result;
+}
+
+void DecodeTime(TDateTime value, uint16_t &h, uint16_t &n, uint16_t &s, uint16_t &ms)
+{
+    int64_t days = 0, msec = 0;
+    if (!std::isfinite(value))
+        msec = 0;
+    else
+        Split(value, days, msec);
+    h = static_cast<uint16_t>(msec / 3600000);
+    n = static_cast<uint16_t>(msec / 60000 % 60);
+    s = static_cast<uint16_t>(msec / 1000 % 60);
+    ms = static_cast<uint16_t>(msec % 1000);
+}
+
+TDateTime DateOf(TDateTime value)
+{
+    return std::trunc(value);
+}
+
+TDateTime TimeOf(TDateTime value)
+{
+    return std::fabs(value - std::trunc(value));
+}
+
+TDateTime ComposeDateTime(TDateTime date, TDateTime time)
+{
+    const double d = std::trunc(date);
+    return d < 0 ? d - std::fabs(time) : d + std::fabs(time);
+}
+
+int DayOfWeek(TDateTime value)
+{
+    const weekday wd{Epoch + std::chrono::days{static_cast<int64_t>(std::trunc(value))}};
+    return static_cast<int>(wd.c_encoding()) + 1;
+}
+
+TDateTime Now()
+{
+    return QDateTimeToDateTime(QDateTime::currentDateTime());
+}
+
+TDateTime Date()
+{
+    return DateOf(Now());
+}
+
+TDateTime Time()
+{
+    return TimeOf(Now());
+}
+
+bool IsValidDateTime(TDateTime value)
+{
+    return std::isfinite(value) && value >= MinDateTime && value <= MaxDateTime;
+}
+
+QDateTime DateTimeToQDateTime(TDateTime value)
+{
+    uint16_t y, m, d, h, n, s, ms;
+    DecodeDate(value, y, m, d);
+    DecodeTime(value, h, n, s, ms);
+    return QDateTime(QDate(y, m, d), QTime(h, n, s, ms));
+}
+
+TDateTime QDateToDateTime(const QDate &value)
+{
+    return EncodeDate(value.year(), value.month(), value.day());
+}
+
+TDateTime QDateTimeToDateTime(const QDateTime &value)
+{
+    const QTime t = value.time();
+    return ComposeDateTime(QDateToDateTime(value.date()), EncodeTime(t.hour(), t.minute(), t.second(), t.msec()));
+}

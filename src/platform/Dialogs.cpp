@@ -1,0 +1,94 @@
+#include "platform/Dialogs.h"
+
+#include "platform/Application.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+namespace {
+
+std::shared_ptr<IDialogs> &Current()
+{
+    static std::shared_ptr<IDialogs> current = std::make_shared<TQtDialogs>();
+    return current;
+}
+
+TModalResult FirstButton(TMsgDlgButtons buttons)
+{
+    return buttons == TMsgDlgButtons::Ok || buttons == TMsgDlgButtons::OkCancel ? TModalResult::Ok : TModalResult::Yes;
+}
+
+} // namespace
+
+TModalResult TQtDialogs::Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    QMessageBox box;
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (type) {
+    case TMsgDlgType::Information: box.setIcon(QMessageBox::Information); break;
+    case TMsgDlgType::Warning: box.setIcon(QMessageBox::Warning); break;
+    case TMsgDlgType::Error: box.setIcon(QMessageBox::Critical); break;
+    case TMsgDlgType::Confirmation: box.setIcon(QMessageBox::Question); break;
+    }
+    switch (buttons) {
+    case TMsgDlgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case TMsgDlgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case TMsgDlgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case TMsgDlgButtons::YesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return TModalResult::Yes;
+    case QMessageBox::No: return TModalResult::No;
+    case QMessageBox::Cancel: return TModalResult::Cancel;
+    default: return TModalResult::Ok;
+    }
+}
+
+TModalResult TConsoleDialogs::Message(const QString &text, const QString &, TMsgDlgType, TMsgDlgButtons buttons)
+{
+    const QByteArray line = text.toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return FirstButton(buttons);
+}
+
+TModalResult TScriptedDialogs::Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    m_shown << Shown{text, caption, type, buttons};
+    if (m_answers.isEmpty())
+        return FirstButton(buttons);
+    return m_answers.takeFirst();
+}
+
+QStringList TScriptedDialogs::Texts() const
+{
+    QStringList texts;
+    for (const auto &s : m_shown)
+        texts << s.text;
+    return texts;
+}
+
+IDialogs &Dialogs()
+{
+    return *Current();
+}
+
+std::shared_ptr<IDialogs> SetDialogs(std::shared_ptr<IDialogs> dialogs)
+{
+    auto previous = Current();
+    Current() = dialogs ? std::move(dialogs) : std::make_shared<TQtDialogs>();
+    return previous;
+}
+
+void ShowMessage(const QString &text)
+{
+    Dialogs().Message(text, TApplication::Instance()->Title(), TMsgDlgType::Information, TMsgDlgButtons::Ok);
+}
+
+TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    return Dialogs().Message(text, TApplication::Instance()->Title(), type, buttons);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// The message boxes of the runtime behind one interface: shown in a window,
+// printed on a console in batch runs, or answered from a script in tests.
+enum class TMsgDlgType { Information, Warning, Error, Confirmation };
+enum class TMsgDlgButtons { Ok, YesNo, OkCancel, YesNoCancel };
+enum class TModalResult { Ok, Cancel, Yes, No };
+
+class IDialogs
+{
+public:
+    virtual ~IDialogs() = default;
+    // Returns the button pressed.
+    virtual TModalResult Message(const QString &text, const QString &caption,
+                                 TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+};
+
+// Message boxes in a window.
+class TQtDialogs : public IDialogs
+{
+public:
+    TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons) override;
+};
+
+// Batch runs: every text on a line of its own on standard output; a
+// question gets the first button it offers (OK or Yes).
+class TConsoleDialogs : public IDialogs
+{
+public:
+    TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons) override;
+};
+
+// Tests: answers queued in advance (OK or Yes when none is queued) and every
+// text recorded.
+class TScriptedDialogs : public IDialogs
+{
+public:
+    struct Shown
+    {
+        QString text;
+        QString caption;
+        TMsgDlgType type;
+        TMsgDlgButtons buttons;
+    };
+    TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons) override;
+
+    void QueueAnswer(TModalResult answer) { m_answers << answer; }
+    const QList<Shown> &ShownMessages() const { return m_shown; }
+    QStringList Texts() const;
+    void Clear() { m_shown.clear(); m_answers.clear(); }
+
+private:
+    QList<TModalResult> m_answers;
+    QList<Shown> m_shown;
+};
+
+// The dialogs service in force (the Qt one unless replaced).
+IDialogs &Dialogs();
+// Replaces the service; returns the previous one.
+std::shared_ptr<IDialogs> SetDialogs(std::shared_ptr<IDialogs> dialogs);
+
+// The plain message box with an OK button.
+void ShowMessage(const QString &text);
+TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons);

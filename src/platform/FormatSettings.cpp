@@ -1,0 +1,185 @@
+#include "platform/FormatSettings.h"
+
+#include "platform/IniFile.h"
+#include "platform/NumberFormat.h"
+#include "platform/SuitePaths.h"
+
+#include <optional>
+
+namespace {
+
+std::optional<TFormatSettings> &Current()
+{
+    static std::optional<TFormatSettings> settings;
+    return settings;
+}
+
+QChar FirstSeparator(const QString &picture, QChar fallback)
+{
+    for (QChar c : picture)
+        if (!c.isLetter() && c != QLatin1Char('\'') && c != QLatin1Char('"') && !c.isSpace())
+            return c;
+    return fallback;
+}
+
+// Replaces the literal separator of a Qt format by the picture's '/' or ':'.
+QString GenericSeparators(QString picture, QChar dateSep, QChar timeSep)
+{
+    QString out;
+    bool quoted = false;
+    for (QChar c : picture) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        if (!quoted && c == dateSep && dateSep != QLatin1Char(' '))
+            out += QLatin1Char('/');
+        else if (!quoted && c == timeSep && timeSep != QLatin1Char(' '))
+            out += QLatin1Char(':');
+        else
+            out += c;
+    }
+    return out;
+}
+
+QStringList SplitNames(const QString &value, int count)
+{
+    QStringList names = value.split(QLatin1Char(','));
+    for (QString &n : names)
+        n = n.trimmed();
+    return names.size() == count ? names : QStringList();
+}
+
+} // namespace
+
+QString QtFormatToPicture(const QString &qtFormat)
+{
+    QString out;
+    for (int i = 0; i < qtFormat.size();) {
+        const QChar c = qtFormat[i];
+        int run = 1;
+        while (i + run < qtFormat.size() && qtFormat[i + run] == c)
+            ++run;
+        const QString same(run, c);
+        if (c == QLatin1Char('\'')) {
+            // Qt quotes literals with '; a picture uses ".
+            int end = qtFormat.indexOf(QLatin1Char('\''), i + 1);
+            if (end < 0)
+                end = qtFormat.size();
+            out += QLatin1Char('"') + qtFormat.mid(i + 1, end - i - 1) + QLatin1Char('"');
+            i = end + 1;
+            continue;
+        }
+        if (c == QLatin1Char('M'))
+            out += QString(qMin(run, 4), QLatin1Char('m'));
+        else if (c == QLatin1Char('m'))
+            out += QString(qMin(run, 2), QLatin1Char('n'));
+        else if (c == QLatin1Char('H') || c == QLatin1Char('h'))
+            out += QString(qMin(run, 2), QLatin1Char('h'));
+        else if (c == QLatin1Char('y'))
+            out += run <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+        else if (c == QLatin1Char('A') || c == QLatin1Char('a')) {
+            out += QStringLiteral("ampm");
+            if (i + run < qtFormat.size() && qtFormat[i + run].toLower() == QLatin1Char('p'))
+                ++run;
+        } else if (c == QLatin1Char('t'))
+            ; // time zone: no picture letter
+        else
+            out += same;
+        i += run;
+    }
+    return out.trimmed();
+}
+
+TFormatSettings TFormatSettings::FromLocale(const QLocale &locale)
+{
+    TFormatSettings s;
+    const QString dec = locale.decimalPoint();
+    const QString grp = locale.groupSeparator();
+    s.DecimalSeparator = dec.isEmpty() ? QLatin1Char('.') : dec[0];
+    s.ThousandSeparator = grp.isEmpty() ? QLatin1Char(',') : grp[0];
+    const QString qtShortDate = locale.dateFormat(QLocale::ShortFormat);
+    const QString qtShortTime = locale.timeFormat(QLocale::ShortFormat);
+    s.DateSeparator = FirstSeparator(QString(qtShortDate).remove(QLatin1Char('\'')), QLatin1Char('/'));
+    s.TimeSeparator = FirstSeparator(qtShortTime, QLatin1Char(':'));
+    s.ShortDateFormat = GenericSeparators(QtFormatToPicture(qtShortDate), s.DateSeparator, s.TimeSeparator);
+    s.LongDateFormat = GenericSeparators(QtFormatToPicture(locale.dateFormat(QLocale::LongFormat)), s.DateSeparator, s.TimeSeparator);
+    s.ShortTimeFormat = GenericSeparators(QtFormatToPicture(qtShortTime), s.DateSeparator, s.TimeSeparator);
+    s.LongTimeFormat = GenericSeparators(QtFormatToPicture(locale.timeFormat(QLocale::LongFormat)), s.DateSeparator, s.TimeSeparator);
+    // A four-digit year keeps dates unambiguous; the short formats of many
+    // locales only carry two.
+    if (!s.ShortDateFormat.contains(QLatin1String("yyyy")))
+        s.ShortDateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    for (int m = 1; m <= 12; ++m) {
+        s.ShortMonthNames << locale.monthName(m, QLocale::ShortFormat);
+        s.LongMonthNames << locale.monthName(m, QLocale::LongFormat);
+    }
+    for (int d = 0; d < 7; ++d) {
+        const int qtDay = d == 0 ? 7 : d; // Qt: Monday = 1 ... Sunday = 7
+        s.ShortDayNames << locale.dayName(qtDay, QLocale::ShortFormat);
+        s.LongDayNames << locale.dayName(qtDay, QLocale::LongFormat);
+    }
+    if (!locale.amText().isEmpty())
+        s.TimeAMString = locale.amText();
+    if (!locale.pmText().isEmpty())
+        s.TimePMString = locale.pmText();
+    return s;
+}
+
+void TFormatSettings::ApplyOverrides(const QString &textosIni)
+{
+    const TIniFile ini(textosIni);
+    const QString sec = QStringLiteral("ConfiguracionRegional");
+    if (!ini.SectionExists(sec))
+        return;
+    auto chr = [&](const char *key, QChar &target) {
+        const QString v = ini.ReadString(sec, QLatin1String(key), QString());
+        if (!v.isEmpty())
+            target = v[0];
+    };
+    auto str = [&](const char *key, QString &target) {
+        if (ini.ValueExists(sec, QLatin1String(key)))
+            target = ini.ReadString(sec, QLatin1String(key), target);
+    };
+    auto names = [&](const char *key, QStringList &target) {
+        const QStringList n = SplitNames(ini.ReadString(sec, QLatin1String(key), QString()), 12);
+        if (!n.isEmpty())
+            target = n;
+    };
+    chr("DecimalSeparator", DecimalSeparator);
+    chr("ThousandSeparator", ThousandSeparator);
+    chr("DateSeparator", DateSeparator);
+    chr("TimeSeparator", TimeSeparator);
+    str("ShortDateFormat", ShortDateFormat);
+    str("LongDateFormat", LongDateFormat);
+    str("ShortTimeFormat", ShortTimeFormat);
+    str("LongTimeFormat", LongTimeFormat);
+    names("ShortMonthNames", ShortMonthNames);
+    names("LongMonthNames", LongMonthNames);
+    str("TimeAMString", TimeAMString);
+    str("TimePMString", TimePMString);
+    TwoDigitYearCenturyWindow = ini.ReadInteger(sec, QStringLiteral("TwoDigitYearCenturyWindow"), TwoDigitYearCenturyWindow);
+}
+
+TFormatSettings TFormatSettings::Load(const QString &textosIni)
+{
+    TFormatSettings s = FromLocale(QLocale::system());
+    s.ApplyOverrides(textosIni);
+    return s;
+}
+
+const TFormatSettings &FormatSettings()
+{
+    auto &current = Current();
+    if (!current)
+        current = TFormatSettings::Load(SuitePaths::TextosIni());
+    return *current;
+}
+
+void SetFormatSettings(const TFormatSettings &settings)
+{
+    Current() = settings;
+}
+
+void ReloadFormatSettings()
+{
+    Current() = TFormatSettings::Load(SuitePaths::TextosIni());
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QChar>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+// The regional settings every conversion between numbers, dates and text
+// follows. Date and time formats are date pictures ("dd/mm/yyyy").
+struct TFormatSettings
+{
+    QChar DecimalSeparator = QLatin1Char('.');
+    QChar ThousandSeparator = QLatin1Char(',');
+    QChar DateSeparator = QLatin1Char('/');
+    QChar TimeSeparator = QLatin1Char(':');
+    QString ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    QString LongDateFormat = QStringLiteral("dddd, d mmmm yyyy");
+    QString ShortTimeFormat = QStringLiteral("hh:nn");
+    QString LongTimeFormat = QStringLiteral("hh:nn:ss");
+    QStringList ShortMonthNames; // 12 names, January first
+    QStringList LongMonthNames;
+    QStringList ShortDayNames;   // 7 names, Sunday first
+    QStringList LongDayNames;
+    QString TimeAMString = QStringLiteral("AM");
+    QString TimePMString = QStringLiteral("PM");
+    // Two-digit years fall within this many years before the current one
+    // and the years after it; 0 means the current century.
+    int TwoDigitYearCenturyWindow = 50;
+
+    // Settings taken from a Qt locale.
+    static TFormatSettings FromLocale(const QLocale &locale);
+    // Settings of the machine's locale with the overrides of the suite's
+    // settings file applied key by key.
+    static TFormatSettings Load(const QString &textosIni);
+
+    // Applies the keys of section "ConfiguracionRegional" found in the file.
+    void ApplyOverrides(const QString &textosIni);
+};
+
+// The settings in force. Loaded from the machine and the suite's settings file
+// on first use; tests and hosts can replace them.
+const TFormatSettings &FormatSettings();
+void SetFormatSettings(const TFormatSettings &settings);
+// Loads them again from the machine and the settings file under the suite root.
+void ReloadFormatSettings();
+
+// Turns a Qt date/time format ("dd.MM.yyyy HH:mm") into a date picture.
+QString QtFormatToPicture(const QString &qtFormat);

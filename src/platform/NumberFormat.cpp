@@ -1,0 +1,475 @@
+#include "platform/NumberFormat.h"
+
+#include "platform/Exception.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+// The shortest decimal digits that read back as `value`: value = 0.D * 10^exp.
+struct Digits
+{
+    std::string digits; // no leading zeros; "0" never appears alone: empty means zero
+    int exponent = 0;   // position of the decimal point after the digits' start
+};
+
+Digits Shortest(double magnitude, int precision = -1)
+{
+    Digits d;
+    if (magnitude == 0)
+        return d;
+    char buf[64];
+    auto res = precision < 0
+        ? std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific)
+        : std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, precision);
+    std::string s(buf, res.ptr);
+    const auto e = s.find('e');
+    const std::string mant = s.substr(0, e);
+    const int exp10 = std::stoi(s.substr(e + 1));
+    for (char c : mant)
+        if (c >= '0' && c <= '9')
+            d.digits += c;
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+    d.exponent = exp10 + 1;
+    return d;
+}
+
+// Rounds the digits half away from zero so that `decimals` places remain.
+Digits RoundDigits(Digits d, int decimals)
+{
+    const int keep = d.exponent + decimals;
+    if (keep < 0 || d.digits.empty()) {
+        return Digits{};
+    }
+    if (static_cast<int>(d.digits.size()) <= keep)
+        return d;
+    const bool up = d.digits[keep] >= '5';
+    d.digits.resize(keep);
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && d.digits[i] == '9') {
+            d.digits[i] = '0';
+            --i;
+        }
+        if (i < 0) {
+            d.digits.insert(d.digits.begin(), '1');
+            d.exponent += 1;
+        } else {
+            d.digits[i] += 1;
+        }
+    }
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+    if (d.digits.empty())
+        d.exponent = 0;
+    return d;
+}
+
+char DigitAt(const Digits &d, int position) // position 0 = first digit after the point of 10^exponent
+{
+    return position >= 0 && position < static_cast<int>(d.digits.size()) ? d.digits[position] : '0';
+}
+
+QString IntegerPart(const Digits &d)
+{
+    QString out;
+    for (int i = 0; i < d.exponent; ++i)
+        out += QLatin1Char(DigitAt(d, i));
+    return out;
+}
+
+QString FractionPart(const Digits &d, int decimals)
+{
+    QString out;
+    for (int i = 0; i < decimals; ++i)
+        out += QLatin1Char(DigitAt(d, d.exponent + i));
+    return out;
+}
+
+struct Section
+{
+    QString text;
+    int digitCount = 0;    // placeholders
+    int decimalIndex = -1; // placeholders before the decimal point
+    int firstZero = std::numeric_limits<int>::max();
+    int lastZero = -1;
+    bool thousands = false;
+    bool scientific = false;
+    int expDigits = 0;
+    bool expPlusSign = false;
+};
+
+QList<QString> SplitSections(const QString &picture)
+{
+    QList<QString> sections;
+    QString current;
+    QChar quote;
+    for (QChar c : picture) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            sections << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    sections << current;
+    return sections;
+}
+
+Section Scan(const QString &text)
+{
+    Section s;
+    s.text = text;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const int end = text.indexOf(c, i + 1);
+            i = end < 0 ? text.size() : end;
+        } else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
+            if (s.scientific)
+                continue;
+            if (c == QLatin1Char('0')) {
+                s.firstZero = qMin(s.firstZero, s.digitCount);
+                s.lastZero = s.digitCount;
+            }
+            ++s.digitCount;
+        } else if (c == QLatin1Char('.')) {
+            if (s.decimalIndex < 0 && !s.scientific)
+                s.decimalIndex = s.digitCount;
+        } else if (c == QLatin1Char(',')) {
+            s.thousands = true;
+        } else if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < text.size()
+                   && (text[i + 1] == QLatin1Char('+') || text[i + 1] == QLatin1Char('-')) && !s.scientific) {
+            s.scientific = true;
+            s.expPlusSign = text[i + 1] == QLatin1Char('+');
+            int j = i + 2;
+            while (j < text.size() && text[j] == QLatin1Char('0')) {
+                ++s.expDigits;
+                ++j;
+            }
+            i = j - 1;
+        }
+    }
+    if (s.decimalIndex < 0)
+        s.decimalIndex = s.digitCount;
+    return s;
+}
+
+// Writes one section for a non-negative magnitude.
+QString Render(const Section &s, double magnitude, bool minus, const TFormatSettings &fs)
+{
+    const int intPlaces = s.decimalIndex;
+    const int maxDecimals = s.digitCount - s.decimalIndex;
+    const int minDecimals = s.lastZero >= s.decimalIndex ? s.lastZero - s.decimalIndex + 1 : 0;
+    const int minInt = s.firstZero < s.decimalIndex ? s.decimalIndex - s.firstZero : 0;
+
+    Digits d = Shortest(magnitude);
+    int exponentValue = 0;
+    if (s.scientific && !d.digits.empty()) {
+        const int lead = qMax(intPlaces, 1);
+        exponentValue = d.exponent - lead;
+        d.exponent = lead;
+        d = RoundDigits(d, maxDecimals);
+        if (d.exponent > lead) { // rounding carried into a new digit
+            d.exponent = lead;
+            ++exponentValue;
+        }
+    } else {
+        d = RoundDigits(d, maxDecimals);
+    }
+
+    QString intDigits = IntegerPart(d);
+    while (intDigits.size() < minInt)
+        intDigits.prepend(QLatin1Char('0'));
+    QString frac = FractionPart(d, maxDecimals);
+    while (frac.size() > minDecimals && frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
+
+    QString out;
+    if (minus && !(d.digits.empty()))
+        out += QLatin1Char('-');
+    int placeholder = 0;            // index of the placeholder being written
+    int intWritten = 0;             // integer digits written so far
+    const int extra = intDigits.size() - intPlaces; // digits beyond the placeholders go to the first one
+    auto writeIntDigit = [&](int count) {
+        for (int k = 0; k < count; ++k) {
+            out += intDigits[intWritten];
+            ++intWritten;
+            const int remaining = intDigits.size() - intWritten;
+            if (s.thousands && remaining > 0 && remaining % 3 == 0)
+                out += fs.ThousandSeparator;
+        }
+    };
+    // With no integer placeholder the integer digits of a non-zero value are
+    // written just before the decimal point.
+    const bool leadingDigits = intPlaces == 0 && intDigits != QLatin1String("0");
+    bool pointWritten = false;
+    auto writePoint = [&]() {
+        if (leadingDigits)
+            writeIntDigit(intDigits.size());
+        out += fs.DecimalSeparator;
+        pointWritten = true;
+    };
+    for (int i = 0; i < s.text.size(); ++i) {
+        const QChar c = s.text[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            int end = s.text.indexOf(c, i + 1);
+            if (end < 0)
+                end = s.text.size();
+            out += s.text.mid(i + 1, end - i - 1);
+            i = end;
+        } else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
+            if (placeholder < intPlaces) {
+                const int slotFromRight = intPlaces - placeholder; // 1 = last integer placeholder
+                if (placeholder == 0 && extra > 0)
+                    writeIntDigit(extra + 1);
+                else if (slotFromRight <= intDigits.size() - intWritten)
+                    writeIntDigit(1);
+            } else {
+                const int k = placeholder - intPlaces;
+                if (k < frac.size()) {
+                    if (!pointWritten)
+                        writePoint();
+                    out += frac[k];
+                }
+            }
+            ++placeholder;
+        } else if (c == QLatin1Char('.') || c == QLatin1Char(',')) {
+            // The decimal point goes out with the first fraction digit and
+            // the grouping with the digits.
+        } else if (s.scientific && (c == QLatin1Char('E') || c == QLatin1Char('e'))
+                   && i + 1 < s.text.size() && (s.text[i + 1] == QLatin1Char('+') || s.text[i + 1] == QLatin1Char('-'))) {
+            out += c;
+            if (exponentValue < 0)
+                out += QLatin1Char('-');
+            else if (s.expPlusSign)
+                out += QLatin1Char('+');
+            QString e = QString::number(std::abs(exponentValue));
+            while (e.size() < s.expDigits)
+                e.prepend(QLatin1Char('0'));
+            out += e;
+            int j = i + 2;
+            while (j < s.text.size() && s.text[j] == QLatin1Char('0'))
+                ++j;
+            i = j - 1;
+        } else {
+            out += c;
+        }
+    }
+    if (leadingDigits && intWritten == 0)
+        out += intDigits;
+    return out;
+}
+
+} // namespace
+
+bool DecimalText::IsZero() const
+{
+    for (QChar c : integerDigits + fractionDigits)
+        if (c != QLatin1Char('0'))
+            return false;
+    return true;
+}
+
+DecimalText RoundToDecimals(double value, int decimals)
+{
+    DecimalText t;
+    if (!std::isfinite(value))
+        throw EConvertError(QStringLiteral("Invalid floating point value"));
+    decimals = qMax(decimals, 0);
+    const Digits d = RoundDigits(Shortest(std::fabs(value)), decimals);
+    t.negative = value < 0 && !d.digits.empty();
+    t.integerDigits = IntegerPart(d);
+    if (t.integerDigits.isEmpty())
+        t.integerDigits = QStringLiteral("0");
+    t.fractionDigits = FractionPart(d, decimals);
+    return t;
+}
+
+QString FormatFloat(const QString &picture, double value, const TFormatSettings &fs)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (picture.isEmpty())
+        return FloatToStr(value, fs);
+    const QList<QString> sections = SplitSections(picture);
+    Section positive = Scan(sections[0]);
+    const double magnitude = std::fabs(value);
+
+    // A value that rounds to zero under the first section takes the zero
+    // section when there is one, and is never written with a minus sign.
+    const Digits rounded = RoundDigits(Shortest(magnitude), positive.digitCount - positive.decimalIndex);
+    const bool isZero = rounded.digits.empty();
+    if (isZero && sections.size() >= 3 && !sections[2].isEmpty())
+        return Render(Scan(sections[2]), 0, false, fs);
+    if (value < 0 && !isZero) {
+        if (sections.size() >= 2 && !sections[1].isEmpty())
+            return Render(Scan(sections[1]), magnitude, false, fs);
+        return Render(positive, magnitude, true, fs);
+    }
+    return Render(positive, magnitude, false, fs);
+}
+
+QString FloatToStr(double value, const TFormatSettings &fs)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (value == 0)
+        return QStringLiteral("0");
+    Digits d = Shortest(std::fabs(value), 14);
+    QString out = value < 0 ? QStringLiteral("-") : QString();
+    const QString digits = QString::fromStdString(d.digits);
+    // Plain for 0.00001 <= |x| < 10^15: exponent (point position) from -4 to 15.
+    if (d.exponent >= -4 && d.exponent <= 15) {
+        if (d.exponent <= 0) {
+            out += QLatin1Char('0') + QString(fs.DecimalSeparator) + QString(-d.exponent, QLatin1Char('0')) + digits;
+        } else {
+            out += IntegerPart(d);
+            if (digits.size() > d.exponent)
+                out += fs.DecimalSeparator + digits.mid(d.exponent);
+        }
+        return out;
+    }
+    out += digits.left(1);
+    if (digits.size() > 1)
+        out += fs.DecimalSeparator + digits.mid(1);
+    out += QLatin1Char('E') + QString::number(d.exponent - 1);
+    return out;
+}
+
+bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &fs)
+{
+    const QString t = text.trimmed();
+    std::string ascii;
+    ascii.reserve(t.size());
+    int i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
+        if (t[i] == QLatin1Char('-'))
+            ascii += '-';
+        ++i;
+    }
+    bool digits = false, point = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            ascii += char(c.unicode());
+            digits = true;
+        } else if (c == fs.DecimalSeparator && !point) {
+            ascii += '.';
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits)
+        return false;
+    if (i < t.size() && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        ascii += 'e';
+        ++i;
+        if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+            ascii += char(t[i++].unicode());
+        bool expDigits = false;
+        for (; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i) {
+            ascii += char(t[i].unicode());
+            expDigits = true;
+        }
+        if (!expDigits)
+            return false;
+    }
+    if (i != t.size())
+        return false;
+    double v = 0;
+    const auto res = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v);
+    if (res.ec != std::errc() || res.ptr != ascii.data() + ascii.size() || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+double StrToFloat(const QString &text, const TFormatSettings &fs)
+{
+    double v = 0;
+    if (!TryStrToFloat(text, v, fs))
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return v;
+}
+
+bool TryStrToInt64(const QString &text, int64_t &value)
+{
+    int i = 0;
+    while (i < text.size() && text[i] == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    int base = 10;
+    if (i < text.size() && text[i] == QLatin1Char('$')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == QLatin1Char('0') && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= text.size())
+        return false;
+    uint64_t acc = 0;
+    const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
+    for (; i < text.size(); ++i) {
+        const int digit = QChar(text[i]).isDigit() && text[i].unicode() < 128 ? text[i].unicode() - '0'
+            : (base == 16 && text[i].toLower() >= QLatin1Char('a') && text[i].toLower() <= QLatin1Char('f')) ? text[i].toLower().unicode() - 'a' + 10
+            : -1;
+        if (digit < 0 || digit >= base)
+            return false;
+        if (acc > (limit - uint64_t(digit)) / uint64_t(base))
+            return false;
+        acc = acc * uint64_t(base) + uint64_t(digit);
+    }
+    value = negative ? int64_t(0 - acc) : int64_t(acc);
+    return true;
+}
+
+bool TryStrToInt(const QString &text, int32_t &value)
+{
+    int64_t v = 0;
+    if (!TryStrToInt64(text, v) || v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+        return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+int32_t StrToInt(const QString &text)
+{
+    int32_t v = 0;
+    if (!TryStrToInt(text, v))
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return v;
+}
+
+int64_t StrToInt64(const QString &text)
+{
+    int64_t v = 0;
+    if (!TryStrToInt64(text, v))
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return v;
+}
+
+int32_t StrToIntDef(const QString &text, int32_t defaultValue)
+{
+    int32_t v = 0;
+    return TryStrToInt(text, v) ? v : defaultValue;
+}
