@@ -8,6 +8,31 @@
 #include <cmath>
 #include <limits>
 
+Variant::Variant(std::vector<Variant> elements)
+    : m_kind(Kind::Array), m_payload(std::make_shared<Payload>())
+{
+    m_payload->array = std::move(elements);
+}
+
+Variant Variant::FromBytes(const QByteArray &bytes)
+{
+    Variant v;
+    v.m_kind = Kind::Bytes;
+    v.m_payload = std::make_shared<Payload>();
+    v.m_payload->bytes = bytes;
+    return v;
+}
+
+QByteArray Variant::AsBytes() const
+{
+    switch (m_kind) {
+    case Kind::Bytes: return m_payload->bytes;
+    case Kind::Empty: case Kind::Null: return QByteArray();
+    case Kind::String: return m_string.toUtf8();
+    default: CastError("Bytes");
+    }
+}
+
 Variant Variant::Null()
 {
     Variant v;
@@ -62,6 +87,7 @@ Variant Variant::FromQVariant(const QVariant &q)
     case QMetaType::Double: return Variant(q.toDouble());
     case QMetaType::QDate: return FromDate(QDateToDateTime(q.toDate()));
     case QMetaType::QDateTime: return FromDate(QDateTimeToDateTime(q.toDateTime()));
+    case QMetaType::QByteArray: return FromBytes(q.toByteArray());
     case QMetaType::QTime: {
         const QTime t = q.toTime();
         return FromDate(EncodeTime(t.hour(), t.minute(), t.second(), t.msec()));
@@ -90,6 +116,7 @@ QString Variant::KindName() const
     case Kind::String: return QStringLiteral("String");
     case Kind::Boolean: return QStringLiteral("Boolean");
     case Kind::Array: return QStringLiteral("Array");
+    case Kind::Bytes: return QStringLiteral("Bytes");
     }
     return QString();
 }
@@ -290,27 +317,41 @@ QVariant Variant::ToQVariant() const
     case Kind::Date: return QVariant(DateTimeToQDateTime(m_double));
     case Kind::String: return QVariant(m_string);
     case Kind::Boolean: return QVariant(m_int != 0);
+    case Kind::Bytes: return QVariant(m_payload->bytes);
     }
     return QVariant();
 }
 
+const std::vector<Variant> &Variant::Elements() const
+{
+    static const std::vector<Variant> none;
+    return m_kind == Kind::Array && m_payload ? m_payload->array : none;
+}
+
+std::vector<Variant> &Variant::OwnArray()
+{
+    if (m_payload.use_count() > 1)
+        m_payload = std::make_shared<Payload>(*m_payload);
+    return m_payload->array;
+}
+
 int Variant::ArrayLength() const
 {
-    return m_kind == Kind::Array ? static_cast<int>(m_array.size()) : 0;
+    return m_kind == Kind::Array ? static_cast<int>(Elements().size()) : 0;
 }
 
 const Variant &Variant::operator[](int index) const
 {
-    if (m_kind != Kind::Array || index < 0 || index >= static_cast<int>(m_array.size()))
+    if (m_kind != Kind::Array || index < 0 || index >= ArrayLength())
         throw EVariantError(QStringLiteral("Variant array index out of bounds: %1").arg(index));
-    return m_array[static_cast<size_t>(index)];
+    return Elements()[static_cast<size_t>(index)];
 }
 
 Variant &Variant::operator[](int index)
 {
-    if (m_kind != Kind::Array || index < 0 || index >= static_cast<int>(m_array.size()))
+    if (m_kind != Kind::Array || index < 0 || index >= ArrayLength())
         throw EVariantError(QStringLiteral("Variant array index out of bounds: %1").arg(index));
-    return m_array[static_cast<size_t>(index)];
+    return OwnArray()[static_cast<size_t>(index)];
 }
 
 bool Variant::operator==(const Variant &o) const
@@ -320,15 +361,17 @@ bool Variant::operator==(const Variant &o) const
     if (IsEmpty() && o.IsEmpty())
         return true;
     if (IsArray() || o.IsArray()) {
-        if (!(IsArray() && o.IsArray()) || m_array.size() != o.m_array.size())
+        if (!(IsArray() && o.IsArray()) || ArrayLength() != o.ArrayLength())
             return false;
-        for (size_t i = 0; i < m_array.size(); ++i)
-            if (!(m_array[i] == o.m_array[i]))
+        for (int i = 0; i < ArrayLength(); ++i)
+            if (!((*this)[i] == o[i]))
                 return false;
         return true;
     }
     if (IsString() && o.IsString())
         return m_string == o.m_string;
+    if (m_kind == Kind::Bytes || o.m_kind == Kind::Bytes)
+        return m_kind == o.m_kind && m_payload->bytes == o.m_payload->bytes;
     if (IsEmpty() || o.IsEmpty()) {
         const Variant &other = IsEmpty() ? o : *this;
         return other.IsString() ? other.m_string.isEmpty() : other.AsDouble() == 0;

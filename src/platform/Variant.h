@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The runtime's tagged value. Empty (never assigned) and Null (no value, as
@@ -19,6 +20,7 @@ public:
         UInt8, UInt16, UInt32, UInt64,
         Single, Double, Currency, Date,
         String, Boolean, Array,
+        Bytes, // binary data, such as an image
     };
 
     Variant() = default;
@@ -28,21 +30,22 @@ public:
     Variant(int32_t v) : m_kind(Kind::Int32), m_int(v) {}
     Variant(int64_t v) : m_kind(Kind::Int64), m_int(v) {}
     Variant(long long v) : m_kind(Kind::Int64), m_int(static_cast<int64_t>(v)) {}
-    Variant(uint8_t v) : m_kind(Kind::UInt8), m_uint(v) {}
-    Variant(uint16_t v) : m_kind(Kind::UInt16), m_uint(v) {}
-    Variant(uint32_t v) : m_kind(Kind::UInt32), m_uint(v) {}
-    Variant(uint64_t v) : m_kind(Kind::UInt64), m_uint(v) {}
-    Variant(float v) : m_kind(Kind::Single), m_double(v) {}
-    Variant(double v) : m_kind(Kind::Double), m_double(v) {}
+    Variant(uint8_t v) : m_kind(Kind::UInt8) { m_uint = v; }
+    Variant(uint16_t v) : m_kind(Kind::UInt16) { m_uint = v; }
+    Variant(uint32_t v) : m_kind(Kind::UInt32) { m_uint = v; }
+    Variant(uint64_t v) : m_kind(Kind::UInt64) { m_uint = v; }
+    Variant(float v) : m_kind(Kind::Single) { m_double = v; }
+    Variant(double v) : m_kind(Kind::Double) { m_double = v; }
     Variant(bool v) : m_kind(Kind::Boolean), m_int(v ? 1 : 0) {}
     Variant(const QString &v) : m_kind(Kind::String), m_string(v) {}
     Variant(const char *v) : m_kind(Kind::String), m_string(QString::fromUtf8(v)) {}
     Variant(const char16_t *v) : m_kind(Kind::String), m_string(QString::fromUtf16(v)) {}
-    Variant(std::vector<Variant> elements) : m_kind(Kind::Array), m_array(std::move(elements)) {}
+    Variant(std::vector<Variant> elements);
     static Variant FromDate(TDateTime v);
     // Currency: a fixed-point amount with four decimals.
     static Variant FromCurrency(double v);
     static Variant FromCurrencyUnits(int64_t tenThousandths);
+    static Variant FromBytes(const QByteArray &bytes);
     // A Qt value as read from a database; a null QVariant gives Null.
     static Variant FromQVariant(const QVariant &v);
     // An array of `count` empty elements.
@@ -69,6 +72,8 @@ public:
     bool AsBoolean() const;    // a true boolean as a number is -1
     QString AsString() const;
     int64_t AsCurrencyUnits() const;
+    // Bytes as they are; a text as its UTF-8 form; Empty and Null as nothing.
+    QByteArray AsBytes() const;
 
     // The value as text; Null gives the empty text.
     QString ToString() const;
@@ -79,7 +84,7 @@ public:
     int ArrayLength() const;
     const Variant &operator[](int index) const; // EVariantError when out of bounds
     Variant &operator[](int index);
-    const std::vector<Variant> &Elements() const { return m_array; }
+    const std::vector<Variant> &Elements() const;
 
     // Equality by the runtime's rules: Null equals only Null, Empty equals
     // Empty, numbers compare by value across kinds, a text against a number
@@ -93,11 +98,22 @@ public:
 
 private:
     Kind m_kind = Kind::Empty;
-    int64_t m_int = 0;
-    uint64_t m_uint = 0;
-    double m_double = 0;
+    union {
+        int64_t m_int = 0;
+        uint64_t m_uint;
+        double m_double;
+    };
     QString m_string;
-    std::vector<Variant> m_array;
+    // Arrays and bytes, shared between copies; written only through a copy
+    // of its own.
+    struct Payload
+    {
+        std::vector<Variant> array;
+        QByteArray bytes;
+    };
+    std::shared_ptr<Payload> m_payload;
+
+    std::vector<Variant> &OwnArray();
 
     [[noreturn]] void CastError(const char *target) const;
 };

@@ -1,0 +1,340 @@
+#include "data/Connection.h"
+
+#include "platform/Exception.h"
+
+#include <QAtomicInt>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+namespace {
+
+QAtomicInt g_connectionCounter;
+constexpr int StatementCacheSize = 64;
+
+TFieldType TypeOfColumn(const QSqlField &f)
+{
+    switch (f.metaType().id()) {
+    case QMetaType::Bool: return TFieldType::Boolean;
+    case QMetaType::Short: return TFieldType::SmallInt;
+    case QMetaType::UShort: return TFieldType::Word;
+    case QMetaType::Int: return TFieldType::Integer;
+    case QMetaType::UInt: return TFieldType::LongWord;
+    case QMetaType::Long:
+    case QMetaType::LongLong: return TFieldType::LargeInt;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: return TFieldType::UInt64;
+    case QMetaType::Float: return TFieldType::Single;
+    case QMetaType::Double: return TFieldType::Float;
+    case QMetaType::QDate: return TFieldType::Date;
+    case QMetaType::QTime: return TFieldType::Time;
+    case QMetaType::QDateTime: return TFieldType::DateTime;
+    case QMetaType::QByteArray: return TFieldType::Blob;
+    case QMetaType::QString: return TFieldType::String;
+    default: return TFieldType::Unknown;
+    }
+}
+
+} // namespace
+
+struct TConnection::Statement
+{
+    QString text;                  // as given
+    QString prepared;              // driver form, '?' placeholders
+    QStringList placeholderNames;  // one per '?', in order
+    QSqlQuery query;
+};
+
+TConnection::TConnection(QObject *owner) : QObject(owner)
+{
+    m_connectionName = QStringLiteral("valtiq-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
+}
+
+TConnection::~TConnection()
+{
+    Close();
+}
+
+QSqlDatabase TConnection::SqlDatabase() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+void TConnection::Fail(const QString &what, const QString &dbMessage) const
+{
+    QString message = dbMessage.trimmed();
+    if (!m_password.isEmpty())
+        message.replace(m_password, QStringLiteral("****"));
+    throw EDatabaseError(what.isEmpty() ? message : QStringLiteral("%1: %2").arg(what, message));
+}
+
+bool TConnection::Connected() const
+{
+    return QSqlDatabase::contains(m_connectionName) && SqlDatabase().isOpen();
+}
+
+void TConnection::Open()
+{
+    if (Connected())
+        return;
+    const QString driver = m_driverName.toUpper();
+    QString qtDriver;
+    if (driver == QLatin1String("SQLITE"))
+        qtDriver = QStringLiteral("QSQLITE");
+    else if (driver == QLatin1String("PG"))
+        qtDriver = QStringLiteral("QPSQL");
+    else if (driver == QLatin1String("MSSQL"))
+        qtDriver = QStringLiteral("QODBC");
+    else if (driver == QLatin1String("ORA"))
+        qtDriver = QStringLiteral("QOCI");
+    else
+        throw EDatabaseError(QStringLiteral("Unknown database driver '%1'").arg(m_driverName));
+    if (!QSqlDatabase::isDriverAvailable(qtDriver))
+        throw EDatabaseError(QStringLiteral("The database driver %1 (%2) is not installed on this machine")
+                                 .arg(m_driverName, qtDriver));
+    QSqlDatabase db = QSqlDatabase::contains(m_connectionName) ? SqlDatabase()
+                                                               : QSqlDatabase::addDatabase(qtDriver, m_connectionName);
+    if (driver == QLatin1String("MSSQL")) {
+        // An ODBC connection string; the password goes in the login call, not in it.
+        QString dsn = QStringLiteral("DRIVER={%1};SERVER=%2;DATABASE=%3;")
+                          .arg(OdbcDriver.isEmpty() ? QStringLiteral("ODBC Driver 18 for SQL Server") : OdbcDriver,
+                               Port > 0 ? QStringLiteral("%1,%2").arg(Server).arg(Port) : Server, Database);
+        db.setDatabaseName(dsn);
+    } else {
+        db.setDatabaseName(Database);
+        db.setHostName(Server);
+        if (Port > 0)
+            db.setPort(Port);
+    }
+    db.setUserName(UserName);
+    db.setPassword(m_password);
+    if (!db.open())
+        Fail(QStringLiteral("Cannot connect to database %1").arg(Database), db.lastError().text());
+    if (driver == QLatin1String("SQLITE")) {
+        QSqlQuery pragma(db);
+        pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        pragma.exec(QStringLiteral("PRAGMA busy_timeout = 10000"));
+    }
+    if (AfterConnect) {
+        try {
+            AfterConnect(*this);
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
+}
+
+void TConnection::Close()
+{
+    m_byText.clear();
+    m_statements.clear();
+    m_inTransaction = false;
+    if (QSqlDatabase::contains(m_connectionName)) {
+        {
+            QSqlDatabase db = SqlDatabase();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+}
+
+void TConnection::StartTransaction()
+{
+    Open();
+    if (!SqlDatabase().transaction())
+        Fail(QStringLiteral("Cannot start a transaction"), SqlDatabase().lastError().text());
+    m_inTransaction = true;
+}
+
+void TConnection::Commit()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (!SqlDatabase().commit())
+        Fail(QStringLiteral("Cannot commit"), SqlDatabase().lastError().text());
+}
+
+void TConnection::Rollback()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (!SqlDatabase().rollback())
+        Fail(QStringLiteral("Cannot roll back"), SqlDatabase().lastError().text());
+}
+
+QString TConnection::ResolveConditionalBlocks(const QString &sql, const QString &driverName)
+{
+    static const QRegularExpression tag(QStringLiteral("\\{\\s*(IF\\s+([A-Za-z0-9_]+)|FI)\\s*\\}"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (!sql.contains(QLatin1Char('{')))
+        return sql;
+    QString out;
+    QList<bool> keep; // one per open block
+    qsizetype pos = 0;
+    auto it = tag.globalMatch(sql);
+    auto keeping = [&] {
+        for (bool k : keep)
+            if (!k)
+                return false;
+        return true;
+    };
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (keeping())
+            out += sql.mid(pos, m.capturedStart() - pos);
+        pos = m.capturedEnd();
+        if (m.captured(2).isEmpty()) {
+            if (!keep.isEmpty())
+                keep.removeLast();
+        } else {
+            keep << (m.captured(2).compare(driverName, Qt::CaseInsensitive) == 0);
+        }
+    }
+    if (keeping())
+        out += sql.mid(pos);
+    return out;
+}
+
+QString TConnection::Prepare(const QString &sql) const
+{
+    return ResolveConditionalBlocks(sql, m_driverName);
+}
+
+TConnection::Statement &TConnection::Prepared(const QString &sql)
+{
+    if (Statement *st = m_byText.value(sql)) {
+        // Most recently used first.
+        for (auto it = m_statements.begin(); it != m_statements.end(); ++it)
+            if (it->get() == st) {
+                m_statements.splice(m_statements.begin(), m_statements, it);
+                break;
+            }
+        return *st;
+    }
+    Open();
+    auto st = std::make_unique<Statement>();
+    st->text = sql;
+    const QString resolved = Prepare(sql);
+    // Named parameters become positional ones, outside quoted literals, so
+    // that a name used twice binds twice and no driver parses ':' itself.
+    const QStringList names = ParseParamNames(resolved);
+    QString positional;
+    positional.reserve(resolved.size());
+    int next = 0;
+    for (qsizetype i = 0; i < resolved.size(); ++i) {
+        const QChar c = resolved[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype j = i + 1;
+            while (j < resolved.size() && !(resolved[j] == c && !(j + 1 < resolved.size() && resolved[j + 1] == c)))
+                j += resolved[j] == c ? 2 : 1;
+            positional += resolved.mid(i, j - i + 1);
+            i = j;
+        } else if (c == QLatin1Char(':') && i + 1 < resolved.size() && resolved[i + 1] == QLatin1Char(':')) {
+            positional += QLatin1String("::");
+            ++i;
+        } else if (c == QLatin1Char(':') && next < names.size() && resolved.mid(i + 1, names[next].size()) == names[next]) {
+            positional += QLatin1Char('?');
+            st->placeholderNames << names[next];
+            i += names[next].size();
+            ++next;
+        } else if (c == QLatin1Char('-') && i + 1 < resolved.size() && resolved[i + 1] == QLatin1Char('-')) {
+            const qsizetype end = resolved.indexOf(QLatin1Char('\n'), i);
+            const qsizetype stop = end < 0 ? resolved.size() : end;
+            positional += resolved.mid(i, stop - i);
+            i = stop - 1;
+        } else {
+            positional += c;
+        }
+    }
+    st->prepared = positional;
+    st->query = QSqlQuery(SqlDatabase());
+    st->query.setForwardOnly(true);
+    if (!st->query.prepare(st->prepared))
+        Fail(QString(), st->query.lastError().text());
+    Statement *raw = st.get();
+    m_statements.push_front(std::move(st));
+    m_byText.insert(sql, raw);
+    if (m_statements.size() > StatementCacheSize) {
+        m_byText.remove(m_statements.back()->text);
+        m_statements.pop_back();
+    }
+    return *raw;
+}
+
+void TConnection::Bind(Statement &st, const TParams &params)
+{
+    const bool sqlite = m_driverName.compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) == 0;
+    for (int i = 0; i < st.placeholderNames.size(); ++i) {
+        const TParam *p = params.FindParam(st.placeholderNames[i]);
+        QVariant value;
+        if (p && !p->IsNull()) {
+            const Variant &v = p->Value();
+            const bool isDate = IsDateType(p->DataType()) || v.kind() == Variant::Kind::Date;
+            if (isDate) {
+                const QDateTime dt = DateTimeToQDateTime(v.AsDate());
+                // SQLite keeps moments as text in one form, so comparisons
+                // in SQL hold.
+                value = sqlite ? QVariant(dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                                       : QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                               : QVariant(dt);
+            } else if (v.kind() == Variant::Kind::Boolean) {
+                value = sqlite ? QVariant(v.AsBoolean() ? 1 : 0) : QVariant(v.AsBoolean());
+            } else {
+                value = v.ToQVariant();
+            }
+        } else if (p && IsTextType(p->DataType())) {
+            value = QVariant(QMetaType::fromType<QString>());
+        }
+        st.query.bindValue(i, value);
+    }
+}
+
+int TConnection::ExecSQL(const QString &sql, const TParams &params)
+{
+    Statement &st = Prepared(sql);
+    Bind(st, params);
+    if (!st.query.exec()) {
+        const QString error = st.query.lastError().text();
+        st.query.finish();
+        Fail(QString(), error);
+    }
+    const int affected = st.query.numRowsAffected();
+    st.query.finish();
+    return affected;
+}
+
+TDataPacket TConnection::OpenSQL(const QString &sql, const TParams &params)
+{
+    Statement &st = Prepared(sql);
+    Bind(st, params);
+    if (!st.query.exec()) {
+        const QString error = st.query.lastError().text();
+        st.query.finish();
+        Fail(QString(), error);
+    }
+    TDataPacket packet;
+    const QSqlRecord rec = st.query.record();
+    const int columns = rec.count();
+    for (int c = 0; c < columns; ++c)
+        packet.fields << TFieldDef(rec.fieldName(c), TypeOfColumn(rec.field(c)));
+    while (st.query.next()) {
+        TRow row;
+        row.reserve(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            row.push_back(Variant::FromQVariant(st.query.value(c)));
+        packet.rows.push_back(std::move(row));
+    }
+    if (st.query.lastError().isValid()) {
+        const QString error = st.query.lastError().text();
+        st.query.finish();
+        Fail(QString(), error);
+    }
+    st.query.finish();
+    return packet;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "data/DataPacket.h"
+#include "data/Params.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <functional>
+#include <list>
+#include <memory>
+
+// A direct connection to a database on Qt Sql. Driver names are the suite's:
+// "SQLITE" (embedded, Database is the file), "PG" (PostgreSQL), "MSSQL" (SQL
+// Server through ODBC, OdbcDriver names the ODBC driver) and "ORA" (Oracle,
+// where Qt has its driver). Statements may carry blocks "{IF MSSQL} ... {fi}"
+// kept only for that driver. Values always travel as bound parameters.
+class TConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TConnection(QObject *owner = nullptr);
+    ~TConnection() override;
+
+    const QString &DriverName() const { return m_driverName; }
+    void SetDriverName(const QString &name) { m_driverName = name; }
+    QString Database, Server, UserName, OdbcDriver;
+    int Port = 0;
+    // Held in memory only; never part of a message.
+    void SetPassword(const QString &password) { m_password = password; }
+
+    // Runs after every successful connect, with the connection.
+    std::function<void(TConnection &)> AfterConnect;
+
+    void Open();
+    void Close();
+    bool Connected() const;
+    void SetConnected(bool c) { c ? Open() : Close(); }
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return m_inTransaction; }
+
+    // Runs a statement that returns no rows; the number of rows affected.
+    int ExecSQL(const QString &sql, const TParams &params = TParams());
+    // Runs a statement and reads all its rows.
+    TDataPacket OpenSQL(const QString &sql, const TParams &params = TParams());
+
+    // The statement as this driver runs it: conditional blocks resolved.
+    QString Prepare(const QString &sql) const;
+    static QString ResolveConditionalBlocks(const QString &sql, const QString &driverName);
+
+    QSqlDatabase SqlDatabase() const;
+
+private:
+    struct Statement;
+    Statement &Prepared(const QString &sql);
+    void Bind(Statement &st, const TParams &params);
+    [[noreturn]] void Fail(const QString &what, const QString &dbMessage) const;
+
+    QString m_driverName = QStringLiteral("SQLITE");
+    QString m_password;
+    QString m_connectionName;
+    bool m_inTransaction = false;
+    // Recently prepared statements by text: a statement run again for each
+    // row of a long run is prepared once.
+    std::list<std::unique_ptr<Statement>> m_statements;
+    QHash<QString, Statement *> m_byText;
+};

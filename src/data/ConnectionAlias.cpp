@@ -1,0 +1,43 @@
+#include "data/ConnectionAlias.h"
+
+#include "platform/Exception.h"
+#include "platform/IniFile.h"
+#include "platform/SuitePaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+TConnectionAlias TConnectionAlias::Read(const QString &alias, const QString &iniPath)
+{
+    const QString path = iniPath.isEmpty() ? SuitePaths::ConexionesIni() : iniPath;
+    const TIniFile ini(path);
+    if (alias.trimmed().isEmpty() || !ini.SectionExists(alias))
+        throw EDatabaseError(QStringLiteral("Connection alias '%1' not found in %2").arg(alias, path));
+    TConnectionAlias a;
+    a.name = alias;
+    a.driver = ini.ReadString(alias, QStringLiteral("Driver"), QString()).toUpper();
+    static const QStringList known = {QStringLiteral("SQLITE"), QStringLiteral("PG"), QStringLiteral("MSSQL"), QStringLiteral("ORA")};
+    if (!known.contains(a.driver))
+        throw EDatabaseError(QStringLiteral("Connection alias '%1' in %2 names an unknown driver '%3' (SQLITE, PG, MSSQL or ORA)")
+                                 .arg(alias, path, ini.ReadString(alias, QStringLiteral("Driver"), QString())));
+    a.database = ini.ReadString(alias, QStringLiteral("Database"), QString());
+    a.server = ini.ReadString(alias, QStringLiteral("Server"), QString());
+    a.port = ini.ReadInteger(alias, QStringLiteral("Port"), 0);
+    a.odbcDriver = ini.ReadString(alias, QStringLiteral("OdbcDriver"), QString());
+    if (a.driver == QLatin1String("SQLITE")) {
+        if (a.database.isEmpty())
+            throw EDatabaseError(QStringLiteral("Connection alias '%1' in %2 names no database file").arg(alias, path));
+        const QString mapped = SuitePaths::MapWindowsPath(a.database);
+        a.database = QFileInfo(mapped).isAbsolute() ? mapped : SuitePaths::Path(mapped);
+    }
+    return a;
+}
+
+void TConnectionAlias::ApplyTo(TConnection &c) const
+{
+    c.SetDriverName(driver);
+    c.Database = database;
+    c.Server = server;
+    c.Port = port;
+    c.OdbcDriver = odbcDriver;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "data/Connection.h"
+
+#include <QString>
+
+// Connection aliases of the suite: Version/Conexiones.ini under the suite
+// root holds one section per alias with Driver (SQLITE, PG, MSSQL, ORA),
+// Database, Server, Port and, for SQL Server, OdbcDriver. A relative SQLite
+// file is taken under the suite root. User and password never live there:
+// they come from the session.
+struct TConnectionAlias
+{
+    QString name;
+    QString driver;
+    QString database;
+    QString server;
+    int port = 0;
+    QString odbcDriver;
+
+    // EDatabaseError naming the alias and the settings file when the alias
+    // is missing or names an unknown driver.
+    static TConnectionAlias Read(const QString &alias, const QString &iniPath = QString());
+    // Sets driver, database, server and port of a connection.
+    void ApplyTo(TConnection &connection) const;
+};

@@ -1,0 +1,251 @@
+#include "data/DataPacket.h"
+
+#include "platform/DateFormat.h"
+#include "platform/Exception.h"
+#include "platform/NumberFormat.h"
+
+#include <QDateTime>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace {
+
+struct XmlType
+{
+    const char *name;
+    const char *subtype;
+    TFieldType type;
+};
+
+const XmlType XmlTypes[] = {
+    {"string", nullptr, TFieldType::String},
+    {"string", "Fixed", TFieldType::FixedChar},
+    {"string.uni", nullptr, TFieldType::WideString},
+    {"i1", nullptr, TFieldType::ShortInt},
+    {"ui1", nullptr, TFieldType::Byte},
+    {"i2", nullptr, TFieldType::SmallInt},
+    {"ui2", nullptr, TFieldType::Word},
+    {"i4", nullptr, TFieldType::Integer},
+    {"i4", "Autoinc", TFieldType::AutoInc},
+    {"ui4", nullptr, TFieldType::LongWord},
+    {"i8", nullptr, TFieldType::LargeInt},
+    {"ui8", nullptr, TFieldType::UInt64},
+    {"r4", nullptr, TFieldType::Single},
+    {"r8", nullptr, TFieldType::Float},
+    {"r8", "Money", TFieldType::Currency},
+    {"fixed", nullptr, TFieldType::BCD},
+    {"date", nullptr, TFieldType::Date},
+    {"time", nullptr, TFieldType::Time},
+    {"dateTime", nullptr, TFieldType::DateTime},
+    {"SQLdateTime", nullptr, TFieldType::TimeStamp},
+    {"boolean", nullptr, TFieldType::Boolean},
+    {"bin.hex", "Text", TFieldType::Memo},
+    {"bin.hex", "WideText", TFieldType::WideMemo},
+    {"bin.hex", "Binary", TFieldType::Blob},
+    {"bin.hex", nullptr, TFieldType::Blob},
+};
+
+const XmlType &ToXml(TFieldType t)
+{
+    for (const auto &x : XmlTypes)
+        if (x.type == t)
+            return x;
+    return XmlTypes[0];
+}
+
+TFieldType FromXml(const QString &name, const QString &subtype)
+{
+    const XmlType *fallback = nullptr;
+    for (const auto &x : XmlTypes) {
+        if (name != QLatin1String(x.name))
+            continue;
+        if (x.subtype && subtype.compare(QLatin1String(x.subtype), Qt::CaseInsensitive) == 0)
+            return x.type;
+        if (!x.subtype && !fallback)
+            fallback = &x;
+    }
+    if (!fallback)
+        throw EDatabaseError(QStringLiteral("Unknown field type '%1' in data packet").arg(name));
+    return fallback->type;
+}
+
+// Values in a packet: numbers with a point, dates as yyyymmdd and
+// yyyymmddThh:nn:ssmsec, bytes in hexadecimal, texts as they are.
+QString ValueToXml(const Variant &v, TFieldType t)
+{
+    if (IsDateType(t)) {
+        const QDateTime dt = DateTimeToQDateTime(v.AsDate());
+        if (t == TFieldType::Date)
+            return dt.toString(QStringLiteral("yyyyMMdd"));
+        if (t == TFieldType::Time)
+            return dt.toString(QStringLiteral("HH:mm:sszzz"));
+        return dt.toString(QStringLiteral("yyyyMMdd'T'HH:mm:sszzz"));
+    }
+    if (IsFloatType(t))
+        return QString::number(v.AsDouble(), 'g', 17);
+    if (t == TFieldType::Blob)
+        return QString::fromLatin1(v.AsBytes().toHex());
+    if (t == TFieldType::Boolean)
+        return v.AsBoolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    return v.ToString();
+}
+
+Variant ValueFromXml(const QString &s, TFieldType t)
+{
+    if (t == TFieldType::Date || t == TFieldType::DateTime || t == TFieldType::TimeStamp) {
+        QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyyMMdd'T'HH:mm:sszzz"));
+        if (!dt.isValid())
+            dt = QDateTime::fromString(s, QStringLiteral("yyyyMMdd'T'HH:mm:ss"));
+        if (!dt.isValid())
+            dt = QDateTime(QDate::fromString(s, QStringLiteral("yyyyMMdd")), QTime(0, 0));
+        if (!dt.isValid())
+            throw EDatabaseError(QStringLiteral("Invalid date '%1' in data packet").arg(s));
+        return Variant::FromDate(QDateTimeToDateTime(dt));
+    }
+    if (t == TFieldType::Blob)
+        return Variant::FromBytes(QByteArray::fromHex(s.toLatin1()));
+    if (t == TFieldType::Boolean)
+        return Variant(s.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0);
+    if (IsFloatType(t) || IsIntegerType(t)) {
+        bool ok = false;
+        const double d = s.toDouble(&ok);
+        if (!ok)
+            throw EDatabaseError(QStringLiteral("Invalid number '%1' in data packet").arg(s));
+        return CoerceToFieldType(Variant(d), t);
+    }
+    return Variant(s);
+}
+
+QString TrimRight(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == QLatin1Char(' '))
+        --n;
+    return n == s.size() ? s : s.left(n);
+}
+
+TDateTime IsoToDateTime(const QString &s)
+{
+    // SQLite keeps moments as text: YYYY-MM-DD HH:MM:SS, sometimes with a T
+    // or fractions; the short date format is tried last.
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    if (dt.isValid())
+        return QDateTimeToDateTime(dt);
+    return StrToDateTime(s);
+}
+
+} // namespace
+
+Variant CoerceToFieldType(const Variant &v, TFieldType type)
+{
+    if (v.IsEmptyOrNull())
+        return Variant::Null();
+    switch (type) {
+    case TFieldType::String: case TFieldType::FixedChar: case TFieldType::WideString:
+        return Variant(TrimRight(v.ToString()));
+    case TFieldType::Memo: case TFieldType::WideMemo:
+        return v.kind() == Variant::Kind::Bytes ? Variant(QString::fromUtf8(v.AsBytes())) : Variant(v.ToString());
+    case TFieldType::ShortInt: return Variant(static_cast<int8_t>(v.AsInt64()));
+    case TFieldType::Byte: return Variant(static_cast<uint8_t>(v.AsInt64()));
+    case TFieldType::SmallInt: return Variant(static_cast<int16_t>(v.AsInt64()));
+    case TFieldType::Word: return Variant(static_cast<uint16_t>(v.AsInt64()));
+    case TFieldType::Integer: case TFieldType::AutoInc: return Variant(static_cast<int32_t>(v.AsInt64()));
+    case TFieldType::LongWord: return Variant(static_cast<uint32_t>(v.AsInt64()));
+    case TFieldType::LargeInt: return Variant(v.AsInt64());
+    case TFieldType::UInt64: return Variant(static_cast<uint64_t>(v.AsInt64()));
+    case TFieldType::Single: return Variant(static_cast<float>(v.AsDouble()));
+    case TFieldType::Float: case TFieldType::BCD: return Variant(v.AsDouble());
+    case TFieldType::Currency: return Variant::FromCurrency(v.AsDouble());
+    case TFieldType::Date: case TFieldType::Time: case TFieldType::DateTime: case TFieldType::TimeStamp:
+        if (v.IsString())
+            return Variant::FromDate(IsoToDateTime(v.AsString()));
+        return Variant::FromDate(v.AsDate());
+    case TFieldType::Boolean: return Variant(v.AsBoolean());
+    case TFieldType::Blob: return Variant::FromBytes(v.AsBytes());
+    case TFieldType::Unknown: return v;
+    }
+    return v;
+}
+
+QString DataPacketToXml(const TDataPacket &packet)
+{
+    QString xml;
+    QXmlStreamWriter w(&xml);
+    w.writeStartDocument(QStringLiteral("1.0"), true);
+    w.writeStartElement(QStringLiteral("DATAPACKET"));
+    w.writeAttribute(QStringLiteral("Version"), QStringLiteral("2.0"));
+    w.writeStartElement(QStringLiteral("METADATA"));
+    w.writeStartElement(QStringLiteral("FIELDS"));
+    for (const auto &f : packet.fields) {
+        const XmlType &x = ToXml(f.type);
+        w.writeEmptyElement(QStringLiteral("FIELD"));
+        w.writeAttribute(QStringLiteral("attrname"), f.name);
+        w.writeAttribute(QStringLiteral("fieldtype"), QLatin1String(x.name));
+        if (x.subtype)
+            w.writeAttribute(QStringLiteral("SUBTYPE"), QLatin1String(x.subtype));
+        if (f.size > 0)
+            w.writeAttribute(QStringLiteral("WIDTH"), QString::number(f.size));
+        if (f.required)
+            w.writeAttribute(QStringLiteral("required"), QStringLiteral("true"));
+    }
+    w.writeEndElement();
+    w.writeEmptyElement(QStringLiteral("PARAMS"));
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("ROWDATA"));
+    for (const auto &row : packet.rows) {
+        w.writeEmptyElement(QStringLiteral("ROW"));
+        for (int i = 0; i < packet.fields.size() && i < static_cast<int>(row.size()); ++i)
+            if (!row[i].IsEmptyOrNull())
+                w.writeAttribute(packet.fields[i].name, ValueToXml(row[i], packet.fields[i].type));
+    }
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndDocument();
+    return xml;
+}
+
+TDataPacket DataPacketFromXml(const QString &xml)
+{
+    TDataPacket packet;
+    QXmlStreamReader r(xml);
+    bool sawPacket = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement())
+            continue;
+        const auto name = r.name();
+        if (name == QLatin1String("DATAPACKET")) {
+            sawPacket = true;
+        } else if (name == QLatin1String("FIELD")) {
+            const auto a = r.attributes();
+            TFieldDef def;
+            def.name = a.value(QLatin1String("attrname")).toString();
+            def.type = FromXml(a.value(QLatin1String("fieldtype")).toString(), a.value(QLatin1String("SUBTYPE")).toString());
+            def.size = a.value(QLatin1String("WIDTH")).toInt();
+            def.required = a.value(QLatin1String("required")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+            if (def.name.isEmpty())
+                throw EDatabaseError(QStringLiteral("A field of the data packet has no name"));
+            packet.fields << def;
+        } else if (name == QLatin1String("ROW")) {
+            TRow row(static_cast<size_t>(packet.fields.size()), Variant::Null());
+            const auto a = r.attributes();
+            for (int i = 0; i < packet.fields.size(); ++i) {
+                const QString field = packet.fields[i].name;
+                if (a.hasAttribute(field))
+                    row[static_cast<size_t>(i)] = ValueFromXml(a.value(field).toString(), packet.fields[i].type);
+            }
+            packet.rows.push_back(std::move(row));
+        }
+    }
+    if (r.hasError() || !sawPacket)
+        throw EDatabaseError(QStringLiteral("The data packet cannot be read: %1")
+                                 .arg(r.hasError() ? r.errorString() : QStringLiteral("no DATAPACKET element")));
+    return packet;
+}

@@ -1,0 +1,517 @@
+#include "data/DataSet.h"
+
+#include "platform/Exception.h"
+#include "platform/NumberFormat.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+// A hash of the key texts of every visible row: key -> first row.
+struct TDataSet::LocateIndex
+{
+    std::vector<int> fields;
+    QHash<QString, int> firstRow;
+};
+
+struct TDataSet::FilterTerm
+{
+    int field;
+    QString op;
+    Variant value;
+};
+
+namespace {
+
+const Variant &NullValue()
+{
+    static const Variant null = Variant::Null();
+    return null;
+}
+
+// The text by which a value is indexed under a field's type; values that are
+// equal by the variant rules give the same text. False when the value cannot
+// take the field's type (so nothing can match it).
+bool KeyText(const Variant &v, TFieldType type, QString &out)
+{
+    if (v.IsNull()) {
+        out += QChar(1);
+        return true;
+    }
+    try {
+        if (IsIntegerType(type) || IsFloatType(type) || IsDateType(type) || type == TFieldType::Boolean) {
+            const double d = IsDateType(type) ? v.AsDate() : v.AsDouble();
+            out += QString::number(d == 0 ? 0.0 : d, 'g', 17);
+        } else if (type == TFieldType::Unknown && v.IsNumeric()) {
+            out += QString::number(v.AsDouble(), 'g', 17);
+        } else {
+            out += v.ToString();
+        }
+    } catch (const Exception &) {
+        return false;
+    }
+    out += QChar(2);
+    return true;
+}
+
+QStringList SplitKeyFields(const QString &keyFields)
+{
+    QStringList names;
+    for (const QString &n : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        names << n.trimmed();
+    return names;
+}
+
+} // namespace
+
+const TFieldDef &TField::Def() const
+{
+    return m_dataSet->m_defs[m_index];
+}
+
+QString TField::DisplayLabel() const
+{
+    const TFieldDef &d = Def();
+    return d.displayLabel.isEmpty() ? d.name : d.displayLabel;
+}
+
+void TField::SetDisplayLabel(const QString &label)
+{
+    m_dataSet->m_defs[m_index].displayLabel = label;
+    const int declared = IndexOfField(m_dataSet->m_declared, FieldName());
+    if (declared >= 0)
+        m_dataSet->m_declared[declared].displayLabel = label;
+}
+
+const Variant &TField::Value() const
+{
+    const TDataSet &ds = *m_dataSet;
+    if (ds.m_state == TDataSet::State::Edit || ds.m_state == TDataSet::State::Insert)
+        return ds.m_buffer[static_cast<size_t>(m_index)];
+    if (ds.m_state == TDataSet::State::Inactive || ds.m_cursor < 0)
+        return NullValue();
+    return ds.CurrentRow()[static_cast<size_t>(m_index)];
+}
+
+int32_t TField::AsInteger() const { return IsNull() ? 0 : Value().AsInteger(); }
+int64_t TField::AsLargeInt() const { return IsNull() ? 0 : Value().AsInt64(); }
+double TField::AsFloat() const { return IsNull() ? 0 : Value().AsDouble(); }
+TDateTime TField::AsDateTime() const { return IsNull() ? 0 : Value().AsDate(); }
+bool TField::AsBoolean() const { return IsNull() ? false : Value().AsBoolean(); }
+
+void TField::SetValue(const Variant &v)
+{
+    TDataSet &ds = *m_dataSet;
+    if (ds.m_state != TDataSet::State::Edit && ds.m_state != TDataSet::State::Insert)
+        ds.Fail(QStringLiteral("Dataset not in edit or insert mode"));
+    ds.m_buffer[static_cast<size_t>(m_index)] = CoerceToFieldType(v, DataType());
+}
+
+TDataSet::TDataSet(QObject *owner) : QObject(owner) {}
+
+TDataSet::~TDataSet() = default;
+
+void TDataSet::Fail(const QString &message) const
+{
+    throw EDatabaseError(Name().isEmpty() ? message : QStringLiteral("%1: %2").arg(Name(), message));
+}
+
+void TDataSet::CheckActive() const
+{
+    if (!Active())
+        Fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    TDataPacket packet = FetchPacket();
+    LoadPacket(std::move(packet));
+    emit Opened();
+}
+
+void TDataSet::LoadPacket(TDataPacket packet)
+{
+    // Declared fields lend their type, size and label to the columns of the
+    // same name; the values are converted to that type once, here.
+    TFieldDefs defs = packet.fields;
+    std::vector<int> convert;
+    for (int i = 0; i < defs.size(); ++i) {
+        const int d = IndexOfField(m_declared, defs[i].name);
+        if (d >= 0) {
+            const TFieldDef &decl = m_declared[d];
+            const bool sameType = decl.type == defs[i].type;
+            defs[i].type = decl.type;
+            defs[i].size = decl.size;
+            defs[i].displayLabel = decl.displayLabel;
+            defs[i].required = decl.required;
+            defs[i].generated = decl.generated;
+            defs[i].inKey = decl.inKey;
+            if (!sameType)
+                convert.push_back(i);
+        } else if (defs[i].type == TFieldType::String || defs[i].type == TFieldType::FixedChar) {
+            convert.push_back(i); // trailing blanks go
+        }
+    }
+    for (const auto &decl : m_declared)
+        if (IndexOfField(defs, decl.name) < 0)
+            Fail(QStringLiteral("Field '%1' not found").arg(decl.name));
+    for (auto &row : packet.rows) {
+        row.resize(static_cast<size_t>(defs.size()), Variant::Null());
+        for (int i : convert)
+            row[static_cast<size_t>(i)] = CoerceToFieldType(row[static_cast<size_t>(i)], defs[i].type);
+    }
+    m_defs = defs;
+    m_rows = std::move(packet.rows);
+    m_state = State::Browse;
+    BuildFields();
+    ApplyFilter();
+    First();
+    emit RowsChanged();
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    m_state = State::Inactive;
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_visible.clear();
+    m_useVisible = false;
+    m_cursor = -1;
+    m_eof = m_bof = true;
+    m_buffer.clear();
+    InvalidateIndexes();
+    emit Closed();
+}
+
+void TDataSet::BuildFields()
+{
+    m_fields.clear();
+    for (int i = 0; i < m_defs.size(); ++i)
+        m_fields.push_back(std::make_unique<TField>(this, i));
+    InvalidateIndexes();
+}
+
+int TDataSet::RecordCount() const
+{
+    if (!Active())
+        return 0;
+    return static_cast<int>(m_useVisible ? m_visible.size() : m_rows.size());
+}
+
+int TDataSet::StoredIndex(int visibleRow) const
+{
+    return m_useVisible ? m_visible[static_cast<size_t>(visibleRow)] : visibleRow;
+}
+
+const TRow &TDataSet::CurrentRow() const
+{
+    return m_rows[static_cast<size_t>(StoredIndex(m_cursor))];
+}
+
+const Variant &TDataSet::ValueAt(int row, int field) const
+{
+    if (!Active() || row < 0 || row >= RecordCount() || field < 0 || field >= FieldCount())
+        return NullValue();
+    return m_rows[static_cast<size_t>(StoredIndex(row))][static_cast<size_t>(field)];
+}
+
+void TDataSet::SetCursor(int index)
+{
+    const int count = RecordCount();
+    if (count == 0) {
+        m_cursor = -1;
+        m_eof = m_bof = true;
+    } else {
+        m_cursor = qBound(0, index, count - 1);
+    }
+    emit CursorMoved();
+}
+
+void TDataSet::First()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        Post();
+    SetCursor(0);
+    m_bof = true;
+    m_eof = RecordCount() == 0;
+}
+
+void TDataSet::Last()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        Post();
+    SetCursor(RecordCount() - 1);
+    m_eof = true;
+    m_bof = RecordCount() == 0;
+}
+
+void TDataSet::Next()
+{
+    CheckActive();
+    if (m_state == State::Edit || m_state == State::Insert)
+        Post();
+    if (m_cursor + 1 >= RecordCount()) {
+        m_eof = true;
+        return;
+    }
+    m_bof = false;
+    ++m_cursor;
+    emit CursorMoved();
+}
+
+void TDataSet::Prior()
+{
+    CheckActive();
+    if (m_cursor <= 0) {
+        m_bof = true;
+        return;
+    }
+    m_eof = false;
+    --m_cursor;
+    emit CursorMoved();
+}
+
+void TDataSet::MoveBy(int distance)
+{
+    for (; distance > 0 && !m_eof; --distance)
+        Next();
+    for (; distance < 0 && !m_bof; ++distance)
+        Prior();
+}
+
+TField &TDataSet::Fields(int index)
+{
+    if (index < 0 || index >= FieldCount())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return *m_fields[static_cast<size_t>(index)];
+}
+
+TField *TDataSet::FindField(const QString &name)
+{
+    const int i = IndexOfField(m_defs, name);
+    return i < 0 ? nullptr : m_fields[static_cast<size_t>(i)].get();
+}
+
+TField &TDataSet::FieldByName(const QString &name)
+{
+    if (TField *f = FindField(name))
+        return *f;
+    Fail(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+void TDataSet::InvalidateIndexes()
+{
+    m_indexes.clear();
+}
+
+TDataSet::LocateIndex &TDataSet::IndexFor(const QString &keyFields)
+{
+    const QString key = keyFields.toUpper();
+    auto it = m_indexes.find(key);
+    if (it != m_indexes.end())
+        return **it;
+    auto index = std::make_shared<LocateIndex>();
+    for (const QString &name : SplitKeyFields(keyFields)) {
+        const int f = IndexOfField(m_defs, name);
+        if (f < 0)
+            Fail(QStringLiteral("Field '%1' not found").arg(name));
+        index->fields.push_back(f);
+    }
+    const int count = RecordCount();
+    index->firstRow.reserve(count);
+    QString text;
+    for (int r = 0; r < count; ++r) {
+        text.clear();
+        const TRow &row = m_rows[static_cast<size_t>(StoredIndex(r))];
+        for (int f : index->fields)
+            KeyText(row[static_cast<size_t>(f)], m_defs[f].type, text);
+        if (!index->firstRow.contains(text))
+            index->firstRow.insert(text, r);
+    }
+    return **m_indexes.insert(key, index);
+}
+
+int TDataSet::FindRow(const QString &keyFields, const Variant &keyValues)
+{
+    CheckActive();
+    LocateIndex &index = IndexFor(keyFields);
+    QString text;
+    const int n = static_cast<int>(index.fields.size());
+    for (int k = 0; k < n; ++k) {
+        const Variant &v = n == 1 && !keyValues.IsArray() ? keyValues : keyValues[k];
+        if (!KeyText(v, m_defs[index.fields[static_cast<size_t>(k)]].type, text))
+            return -1;
+    }
+    return index.firstRow.value(text, -1);
+}
+
+bool TDataSet::Locate(const QString &keyFields, const Variant &keyValues)
+{
+    const int row = FindRow(keyFields, keyValues);
+    if (row < 0)
+        return false;
+    if (m_state == State::Edit || m_state == State::Insert)
+        Post();
+    SetCursor(row);
+    m_eof = m_bof = false;
+    return true;
+}
+
+Variant TDataSet::Lookup(const QString &keyFields, const Variant &keyValues, const QString &resultField)
+{
+    const int row = FindRow(keyFields, keyValues);
+    if (row < 0)
+        return Variant::Null();
+    TField &f = FieldByName(resultField);
+    return m_rows[static_cast<size_t>(StoredIndex(row))][static_cast<size_t>(f.Index())];
+}
+
+void TDataSet::SetFilter(const QString &filter)
+{
+    m_filterText = filter;
+    if (Active())
+        ApplyFilter();
+}
+
+void TDataSet::SetFiltered(bool filtered)
+{
+    m_filtered = filtered;
+    if (Active()) {
+        ApplyFilter();
+        First();
+    }
+}
+
+void TDataSet::ApplyFilter()
+{
+    m_filter.clear();
+    m_visible.clear();
+    m_useVisible = false;
+    InvalidateIndexes();
+    if (!m_filtered || m_filterText.trimmed().isEmpty())
+        return;
+    static const QRegularExpression term(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*(<>|>=|<=|=|<|>)\\s*('(?:[^']|'')*'|[-+]?[0-9]+(?:\\.[0-9]+)?)\\s*$"));
+    static const QRegularExpression andSplit(QStringLiteral("\\s+and\\s+"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString &part : m_filterText.split(andSplit)) {
+        const auto m = term.match(part);
+        if (!m.hasMatch())
+            Fail(QStringLiteral("Filter expression not supported: %1").arg(m_filterText));
+        const int f = IndexOfField(m_defs, m.captured(1));
+        if (f < 0)
+            Fail(QStringLiteral("Field '%1' not found").arg(m.captured(1)));
+        QString literal = m.captured(3);
+        Variant value = literal.startsWith(QLatin1Char('\''))
+            ? Variant(literal.mid(1, literal.size() - 2).replace(QLatin1String("''"), QLatin1String("'")))
+            : Variant(literal.toDouble());
+        m_filter.push_back(FilterTerm{f, m.captured(2), value});
+    }
+    m_useVisible = true;
+    for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
+        bool pass = true;
+        for (const auto &t : m_filter) {
+            const Variant &v = m_rows[static_cast<size_t>(r)][static_cast<size_t>(t.field)];
+            if (v.IsNull()) {
+                pass = false;
+                break;
+            }
+            int c = 0;
+            try {
+                c = v.Compare(t.value);
+            } catch (const Exception &) {
+                pass = false;
+                break;
+            }
+            pass = (t.op == QLatin1String("=") && c == 0) || (t.op == QLatin1String("<>") && c != 0)
+                || (t.op == QLatin1String("<") && c < 0) || (t.op == QLatin1String(">") && c > 0)
+                || (t.op == QLatin1String("<=") && c <= 0) || (t.op == QLatin1String(">=") && c >= 0);
+            if (!pass)
+                break;
+        }
+        if (pass)
+            m_visible.push_back(r);
+    }
+}
+
+void TDataSet::Append()
+{
+    CheckActive();
+    if (m_state == State::Edit || m_state == State::Insert)
+        Post();
+    m_buffer.assign(static_cast<size_t>(m_defs.size()), Variant::Null());
+    m_state = State::Insert;
+}
+
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (m_cursor < 0)
+        Fail(QStringLiteral("Cannot edit: the dataset is empty"));
+    m_buffer = CurrentRow();
+    m_editRow = StoredIndex(m_cursor);
+    m_state = State::Edit;
+}
+
+void TDataSet::Post()
+{
+    if (m_state == State::Insert) {
+        for (int i = 0; i < m_defs.size(); ++i)
+            if (m_defs[i].required && !m_defs[i].generated && m_buffer[static_cast<size_t>(i)].IsNull())
+                Fail(QStringLiteral("Field '%1' must have a value").arg(m_defs[i].name));
+        m_rows.push_back(m_buffer);
+        m_state = State::Browse;
+        RowAppended(m_rows.back());
+        const int stored = static_cast<int>(m_rows.size()) - 1;
+        if (m_useVisible)
+            m_visible.push_back(stored);
+        InvalidateIndexes();
+        SetCursor(RecordCount() - 1);
+        m_eof = m_bof = false;
+        emit RowsChanged();
+    } else if (m_state == State::Edit) {
+        m_rows[static_cast<size_t>(m_editRow)] = m_buffer;
+        m_state = State::Browse;
+        RowModified(m_editRow, m_buffer);
+        InvalidateIndexes();
+        emit RowsChanged();
+    }
+    m_buffer.clear();
+}
+
+void TDataSet::Cancel()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        m_state = State::Browse;
+    m_buffer.clear();
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    Cancel();
+    if (m_cursor < 0)
+        Fail(QStringLiteral("Cannot delete: the dataset is empty"));
+    const int stored = StoredIndex(m_cursor);
+    const TRow removed = m_rows[static_cast<size_t>(stored)];
+    m_rows.erase(m_rows.begin() + stored);
+    RowDeleted(stored, removed);
+    ApplyFilter();
+    SetCursor(m_cursor);
+    emit RowsChanged();
+}
+
+TDataPacket TDataSet::Packet() const
+{
+    TDataPacket p;
+    p.fields = m_defs;
+    const int count = RecordCount();
+    p.rows.reserve(static_cast<size_t>(count));
+    for (int r = 0; r < count; ++r)
+        p.rows.push_back(m_rows[static_cast<size_t>(StoredIndex(r))]);
+    return p;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/DataSet.h"
+#include "data/Params.h"
+
+#include <QStringList>
+
+// A statement run directly on a connection: Open reads its rows, ExecSQL
+// runs it for its effect. With cached updates, rows appended to the open
+// result stay in memory until ApplyUpdates inserts them into the statement's
+// table; columns the database fills (generated fields) are left out.
+class TQuery : public TDataSet
+{
+    Q_OBJECT
+public:
+    explicit TQuery(QObject *owner = nullptr) : TDataSet(owner) {}
+
+    TConnection *Connection() const { return m_connection; }
+    void SetConnection(TConnection *c) { m_connection = c; }
+
+    // Replacing the lines re-reads the parameters; names kept keep their values.
+    const QStringList &SQL() const { return m_sql; }
+    void SetSQL(const QStringList &lines);
+    void SetSQL(const QString &text) { SetSQL(QStringList{text}); }
+    void AddSQL(const QString &line);
+    void ClearSQL() { SetSQL(QStringList()); }
+    // The lines joined by CR LF, as the statement runs.
+    QString Text() const;
+
+    TParams &Params() { return m_params; }
+    const TParams &Params() const { return m_params; }
+    TParam &ParamByName(const QString &name) { return m_params.ParamByName(name); }
+    int ParamCount() const { return m_params.Count(); }
+
+    int ExecSQL();
+    int RowsAffected() const { return m_rowsAffected; }
+
+    bool CachedUpdates() const { return m_cachedUpdates; }
+    void SetCachedUpdates(bool on) { m_cachedUpdates = on; }
+    int ChangeCount() const { return static_cast<int>(m_pending.size()); }
+    bool UpdatesPending() const { return !m_pending.empty(); }
+    // Inserts the pending rows; returns how many failed (they stay pending).
+    // maxErrors < 0: no limit; the first failure beyond the limit raises.
+    int ApplyUpdates(int maxErrors = -1);
+    // Marks the pending rows as done.
+    void CommitUpdates() { m_pending.clear(); }
+    // The table the statement reads, which cached inserts go to.
+    QString UpdateTableName() const;
+
+protected:
+    TDataPacket FetchPacket() override;
+    void RowAppended(const TRow &row) override;
+
+private:
+    void RequireConnection() const;
+
+    TConnection *m_connection = nullptr;
+    QStringList m_sql;
+    TParams m_params;
+    int m_rowsAffected = 0;
+    bool m_cachedUpdates = false;
+    std::vector<TRow> m_pending;
+};

@@ -1,0 +1,137 @@
+#pragma once
+
+// A throwaway suite root for a test: Version/Textos.ini with pinned regional
+// settings, Version/Conexiones.ini with the alias "TEST" pointing at the
+// database under test (a SQLite file in the folder, or the PostgreSQL server
+// of the test run), and VALTIQ_ROOT set to it.
+
+#include "data/Connection.h"
+#include "platform/FormatSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+namespace TestSuite {
+
+inline QString Driver()
+{
+    const QString d = qEnvironmentVariable("VALTIQ_TEST_DRIVER");
+    return d.isEmpty() ? QStringLiteral("SQLITE") : d.toUpper();
+}
+
+inline bool IsPg() { return Driver() == QLatin1String("PG"); }
+
+// True when the database of this run can be used; otherwise the reason.
+inline bool Available(QString &why)
+{
+    if (IsPg() && qEnvironmentVariable("VALTIQ_TEST_PG_PORT").isEmpty()) {
+        why = QStringLiteral("no PostgreSQL server for this run (VALTIQ_TEST_PG_PORT is not set)");
+        return false;
+    }
+    return true;
+}
+
+inline bool InCi() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
+
+inline QString PgUser() { return qEnvironmentVariable("VALTIQ_TEST_PG_USER", QStringLiteral("valtiq")); }
+inline QString PgPassword() { return qEnvironmentVariable("VALTIQ_TEST_PG_PASSWORD", QStringLiteral("valtiq")); }
+
+inline void WriteFile(const QString &path, const QString &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(text.toUtf8());
+}
+
+inline const char *PinnedRegionalSettings()
+{
+    return "[ConfiguracionRegional]\n"
+           "DecimalSeparator=.\n"
+           "ThousandSeparator=,\n"
+           "DateSeparator=/\n"
+           "TimeSeparator=:\n"
+           "ShortDateFormat=dd/mm/yyyy\n"
+           "LongTimeFormat=hh:nn:ss\n"
+           "ShortMonthNames=ene,feb,mar,abr,may,jun,jul,ago,sep,oct,nov,dic\n"
+           "LongMonthNames=enero,febrero,marzo,abril,mayo,junio,julio,agosto,septiembre,octubre,noviembre,diciembre\n";
+}
+
+class Root
+{
+public:
+    explicit Root(const QString &extraTextos = QString())
+    {
+        m_dir.setAutoRemove(true);
+        WriteTextos(QString::fromLatin1(PinnedRegionalSettings()) + extraTextos);
+        QString alias = QStringLiteral("[TEST]\n");
+        if (IsPg()) {
+            alias += QStringLiteral("Driver=PG\nDatabase=%1\nServer=%2\nPort=%3\n")
+                         .arg(qEnvironmentVariable("VALTIQ_TEST_PG_DB", QStringLiteral("valtiq_test")),
+                              qEnvironmentVariable("VALTIQ_TEST_PG_HOST", QStringLiteral("127.0.0.1")),
+                              qEnvironmentVariable("VALTIQ_TEST_PG_PORT"));
+        } else {
+            alias += QStringLiteral("Driver=SQLITE\nDatabase=%1\n").arg(m_dir.filePath(QStringLiteral("test.db")));
+        }
+        WriteFile(Path(QStringLiteral("Version/Conexiones.ini")), alias);
+        qputenv("VALTIQ_ROOT", m_dir.path().toUtf8());
+        ReloadFormatSettings();
+    }
+    ~Root() { qunsetenv("VALTIQ_ROOT"); }
+
+    QString Path(const QString &relative) const { return m_dir.filePath(relative); }
+    QString Alias() const { return QStringLiteral("TEST"); }
+    QString User() const { return IsPg() ? PgUser() : QStringLiteral("ADMIN"); }
+    QString Password() const { return IsPg() ? PgPassword() : QString(); }
+
+    void WriteTextos(const QString &text) const
+    {
+        WriteFile(Path(QStringLiteral("Version/Textos.ini")), text);
+        ReloadFormatSettings();
+    }
+
+    // Points a connection at the database under test. On PostgreSQL the
+    // tables of earlier tests are dropped first, so every test starts empty.
+    void Configure(TConnection &c, bool clean = true) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+inline void Root::Configure(TConnection &c, bool clean) const
+{
+    c.Close();
+    if (IsPg()) {
+        c.SetDriverName(QStringLiteral("PG"));
+        c.Database = qEnvironmentVariable("VALTIQ_TEST_PG_DB", QStringLiteral("valtiq_test"));
+        c.Server = qEnvironmentVariable("VALTIQ_TEST_PG_HOST", QStringLiteral("127.0.0.1"));
+        c.Port = qEnvironmentVariable("VALTIQ_TEST_PG_PORT").toInt();
+        c.UserName = PgUser();
+        c.SetPassword(PgPassword());
+        if (clean) {
+            c.ExecSQL(QStringLiteral("DROP SCHEMA IF EXISTS public CASCADE"));
+            c.ExecSQL(QStringLiteral("CREATE SCHEMA public"));
+        }
+    } else {
+        c.SetDriverName(QStringLiteral("SQLITE"));
+        c.Database = m_dir.filePath(QStringLiteral("test.db"));
+    }
+    c.Open();
+}
+
+} // namespace TestSuite
+
+// Skips (locally) or fails (in CI) a database test whose server is missing.
+#define VALTIQ_REQUIRE_DATABASE()                                                        \
+    do {                                                                                 \
+        QString why_;                                                                    \
+        if (!TestSuite::Available(why_)) {                                               \
+            if (TestSuite::InCi())                                                       \
+                QFAIL(qPrintable(why_));                                                 \
+            QSKIP(qPrintable(why_));                                                     \
+        }                                                                                \
+    } while (false)
