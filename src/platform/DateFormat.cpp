@@ -283,6 +283,12 @@ bool ScanTime(const QString &t, int &i, TDateTime &value, const TFormatSettings 
                 ++i;
                 if (!ReadNumber(t, i, ms, len))
                     return false;
+                // A fraction of a second: ".5" is 500 ms, ".045" is 45 ms;
+                // digits beyond the milliseconds are cut.
+                for (; len < 3; ++len)
+                    ms *= 10;
+                for (; len > 3; --len)
+                    ms /= 10;
             }
         }
     }

@@ -13,37 +13,55 @@ namespace {
 // Day 0 of the suite's calendar.
 constexpr sys_days Epoch = sys_days{year{1899} / December / 30};
 
-constexpr double MinDateTime = -693593.0;       // 1 January 0001
-constexpr double MaxDateTime = 2958465.99999999; // 31 December 9999, last instant
+constexpr int64_t MinDay = -693593; // 1 January 0001
+constexpr int64_t MaxDay = 2958465; // 31 December 9999
 
-// Splits a moment into whole days and milliseconds of the day, rounding to the
-// nearest millisecond so that a time written as a fraction reads back exactly.
-void Split(TDateTime value, int64_t &days, int64_t &msecOfDay)
+// Splits a moment into its calendar day (as a day count) and the milliseconds
+// of that day, rounding to the nearest millisecond so that a time written as a
+// fraction reads back exactly. The fraction is the time of day on either side
+// of day 0, so a time that rounds up to midnight moves to the next calendar
+// day, which for a negative day count is one day nearer zero.
+// False for values no day count can hold.
+bool Split(TDateTime value, int64_t &days, int64_t &msecOfDay)
 {
-    double whole = std::trunc(value);
-    double frac = std::fabs(value - whole);
+    days = 0;
+    msecOfDay = 0;
+    if (!std::isfinite(value) || std::fabs(value) > 1e12)
+        return false;
+    const double whole = std::trunc(value);
+    const double frac = std::fabs(value - whole);
     int64_t ms = static_cast<int64_t>(std::llround(frac * MSecsPerDay));
     days = static_cast<int64_t>(whole);
     if (ms >= static_cast<int64_t>(MSecsPerDay)) {
-        // The fraction rounded up to the next midnight.
         ms = 0;
-        days += value < 0 ? -1 : 1;
+        days += 1;
     }
     msecOfDay = ms;
+    return true;
+}
+
+// The calendar day of a moment, when it lies within the years 1 to 9999.
+bool CalendarDay(TDateTime value, int64_t &days)
+{
+    int64_t ms = 0;
+    return Split(value, days, ms) && days >= MinDay && days <= MaxDay;
 }
 
 } // namespace
 
+// Plain arithmetic rather than std::chrono::year, which holds only the years
+// -32767 to 32767 and would fold larger ones.
 bool IsLeapYear(int y)
 {
-    return year{y}.is_leap();
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 
 int DaysInAMonth(int y, int m)
 {
+    static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (m < 1 || m > 12)
         return 0;
-    return static_cast<int>(unsigned((year{y} / month{unsigned(m)} / last).day()));
+    return m == 2 && IsLeapYear(y) ? 29 : Days[m - 1];
 }
 
 bool TryEncodeDate(int y, int m, int d, TDateTime &result)
@@ -66,12 +84,11 @@ TDateTime EncodeDate(int y, int m, int d)
 
 void DecodeDate(TDateTime value, uint16_t &y, uint16_t &m, uint16_t &d)
 {
-    if (!std::isfinite(value) || value < MinDateTime || value > MaxDateTime + 1) {
+    int64_t days = 0;
+    if (!CalendarDay(value, days)) {
         y = m = d = 0;
         return;
     }
-    int64_t days = 0, ms = 0;
-    Split(value, days, ms);
     const year_month_day ymd{Epoch + std::chrono::days{days}};
     y = static_cast<uint16_t>(int(ymd.year()));
     m = static_cast<uint16_t>(unsigned(ymd.month()));
@@ -98,10 +115,7 @@ TDateTime EncodeTime(int h, int n, int s, int ms)
 void DecodeTime(TDateTime value, uint16_t &h, uint16_t &n, uint16_t &s, uint16_t &ms)
 {
     int64_t days = 0, msec = 0;
-    if (!std::isfinite(value))
-        msec = 0;
-    else
-        Split(value, days, msec);
+    Split(value, days, msec); // zero for a value no day count can hold
     h = static_cast<uint16_t>(msec / 3600000);
     n = static_cast<uint16_t>(msec / 60000 % 60);
     s = static_cast<uint16_t>(msec / 1000 % 60);
@@ -126,7 +140,10 @@ TDateTime ComposeDateTime(TDateTime date, TDateTime time)
 
 int DayOfWeek(TDateTime value)
 {
-    const weekday wd{Epoch + std::chrono::days{static_cast<int64_t>(std::trunc(value))}};
+    int64_t days = 0;
+    if (!CalendarDay(value, days))
+        return 0;
+    const weekday wd{Epoch + std::chrono::days{days}};
     return static_cast<int>(wd.c_encoding()) + 1;
 }
 
@@ -147,7 +164,8 @@ TDateTime Time()
 
 bool IsValidDateTime(TDateTime value)
 {
-    return std::isfinite(value) && value >= MinDateTime && value <= MaxDateTime;
+    int64_t days = 0;
+    return CalendarDay(value, days);
 }
 
 QDateTime DateTimeToQDateTime(TDateTime value)

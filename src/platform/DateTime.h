@@ -34,7 +34,7 @@ TDateTime TimeOf(TDateTime value);
 // A moment built from a date and a time of day, either sign of date.
 TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 
-// 1 = Sunday ... 7 = Saturday.
+// 1 = Sunday ... 7 = Saturday; 0 for a value outside the calendar.
 int DayOfWeek(TDateTime value);
 
 // The machine's clock, local time.

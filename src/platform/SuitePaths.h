@@ -8,7 +8,8 @@
 namespace SuitePaths {
 
 QString Root();
-// `relative` uses '/' or '\' as separators: "Version/Textos.ini".
+// `relative` uses '/' or '\' as separators: "Version/Textos.ini". Each name
+// that exists on disk in another letter case takes the case on disk.
 QString Path(const QString &relative);
 // A path written for Windows under C:\Valtiq, in any letter case, maps onto
 // the root; any other path only has its separators turned into '/'.

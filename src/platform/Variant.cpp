@@ -391,7 +391,8 @@ int Variant::Compare(const Variant &o) const
     if (IsNull() || o.IsNull() || IsArray() || o.IsArray())
         throw EVariantTypeCastError(QStringLiteral("Could not compare variant of type (%1) with type (%2)")
                                         .arg(KindName(), o.KindName()));
-    if (IsString() && o.IsString()) {
+    // Texts compare as texts; an empty value against a text is the empty text.
+    if ((IsString() || IsEmpty()) && (o.IsString() || o.IsEmpty()) && (IsString() || o.IsString())) {
         const int c = m_string.compare(o.m_string);
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
