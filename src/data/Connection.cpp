@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 
+#include "data/SqliteFunctions.h"
 #include "platform/Exception.h"
 
 #include <QAtomicInt>
@@ -45,6 +46,10 @@ struct TConnection::Statement
     QString text;                  // as given
     QString prepared;              // driver form, '?' placeholders
     QStringList placeholderNames;  // one per '?', in order
+    // Without parameters a statement runs as it is: PostgreSQL cannot
+    // prepare statements other than queries and changes of rows (CREATE,
+    // SET, SAVEPOINT ...).
+    bool direct = false;
     QSqlQuery query;
 };
 
@@ -117,6 +122,7 @@ void TConnection::Open()
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         pragma.exec(QStringLiteral("PRAGMA busy_timeout = 10000"));
+        RegisterSqliteFunctions(db);
     }
     if (AfterConnect) {
         try {
@@ -221,41 +227,33 @@ TConnection::Statement &TConnection::Prepared(const QString &sql)
     auto st = std::make_unique<Statement>();
     st->text = sql;
     const QString resolved = Prepare(sql);
-    // Named parameters become positional ones, outside quoted literals, so
-    // that a name used twice binds twice and no driver parses ':' itself.
-    const QStringList names = ParseParamNames(resolved);
+    // Named parameters become positional ones, found by the same scan that
+    // reads the parameter list (outside literals and comments), so that a name
+    // used twice binds twice and no driver parses ':' itself.
+    // Qt reads placeholders again in the prepared text, outside quotes but
+    // not outside comments, so the marks a comment may hold are blanked.
+    QList<std::pair<qsizetype, qsizetype>> comments;
+    const QList<TParamRef> refs = FindParamRefs(resolved, &comments);
+    QString source = resolved;
+    for (const auto &[start, length] : comments)
+        for (qsizetype i = start; i < start + length; ++i)
+            if (source[i] == QLatin1Char(':') || source[i] == QLatin1Char('?'))
+                source[i] = QLatin1Char(' ');
     QString positional;
-    positional.reserve(resolved.size());
-    int next = 0;
-    for (qsizetype i = 0; i < resolved.size(); ++i) {
-        const QChar c = resolved[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            qsizetype j = i + 1;
-            while (j < resolved.size() && !(resolved[j] == c && !(j + 1 < resolved.size() && resolved[j + 1] == c)))
-                j += resolved[j] == c ? 2 : 1;
-            positional += resolved.mid(i, j - i + 1);
-            i = j;
-        } else if (c == QLatin1Char(':') && i + 1 < resolved.size() && resolved[i + 1] == QLatin1Char(':')) {
-            positional += QLatin1String("::");
-            ++i;
-        } else if (c == QLatin1Char(':') && next < names.size() && resolved.mid(i + 1, names[next].size()) == names[next]) {
-            positional += QLatin1Char('?');
-            st->placeholderNames << names[next];
-            i += names[next].size();
-            ++next;
-        } else if (c == QLatin1Char('-') && i + 1 < resolved.size() && resolved[i + 1] == QLatin1Char('-')) {
-            const qsizetype end = resolved.indexOf(QLatin1Char('\n'), i);
-            const qsizetype stop = end < 0 ? resolved.size() : end;
-            positional += resolved.mid(i, stop - i);
-            i = stop - 1;
-        } else {
-            positional += c;
-        }
+    positional.reserve(source.size());
+    qsizetype copied = 0;
+    for (const TParamRef &ref : refs) {
+        positional += QStringView(source).mid(copied, ref.position - copied);
+        positional += QLatin1Char('?');
+        st->placeholderNames << ref.name;
+        copied = ref.position + ref.length;
     }
+    positional += QStringView(source).mid(copied);
     st->prepared = positional;
     st->query = QSqlQuery(SqlDatabase());
     st->query.setForwardOnly(true);
-    if (!st->query.prepare(st->prepared))
+    st->direct = refs.isEmpty();
+    if (!st->direct && !st->query.prepare(st->prepared))
         Fail(QString(), st->query.lastError().text());
     Statement *raw = st.get();
     m_statements.push_front(std::move(st));
@@ -270,6 +268,7 @@ TConnection::Statement &TConnection::Prepared(const QString &sql)
 void TConnection::Bind(Statement &st, const TParams &params)
 {
     const bool sqlite = m_driverName.compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) == 0;
+    const bool pg = m_driverName.compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0;
     for (int i = 0; i < st.placeholderNames.size(); ++i) {
         const TParam *p = params.FindParam(st.placeholderNames[i]);
         QVariant value;
@@ -279,10 +278,12 @@ void TConnection::Bind(Statement &st, const TParams &params)
             if (isDate) {
                 const QDateTime dt = DateTimeToQDateTime(v.AsDate());
                 // SQLite keeps moments as text in one form, so comparisons
-                // in SQL hold.
-                value = sqlite ? QVariant(dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                                                       : QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                               : QVariant(dt);
+                // in SQL hold. PostgreSQL gets the same wall-clock text: a
+                // Qt date-time would travel with the machine's zone offset
+                // and shift by the difference with the session's zone.
+                const QString text = dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                                  : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                value = sqlite || pg ? QVariant(text) : QVariant(dt);
             } else if (v.kind() == Variant::Kind::Boolean) {
                 value = sqlite ? QVariant(v.AsBoolean() ? 1 : 0) : QVariant(v.AsBoolean());
             } else {
@@ -295,11 +296,18 @@ void TConnection::Bind(Statement &st, const TParams &params)
     }
 }
 
+bool TConnection::Run(Statement &st, const TParams &params)
+{
+    if (st.direct)
+        return st.query.exec(st.prepared);
+    Bind(st, params);
+    return st.query.exec();
+}
+
 int TConnection::ExecSQL(const QString &sql, const TParams &params)
 {
     Statement &st = Prepared(sql);
-    Bind(st, params);
-    if (!st.query.exec()) {
+    if (!Run(st, params)) {
         const QString error = st.query.lastError().text();
         st.query.finish();
         Fail(QString(), error);
@@ -312,8 +320,7 @@ int TConnection::ExecSQL(const QString &sql, const TParams &params)
 TDataPacket TConnection::OpenSQL(const QString &sql, const TParams &params)
 {
     Statement &st = Prepared(sql);
-    Bind(st, params);
-    if (!st.query.exec()) {
+    if (!Run(st, params)) {
         const QString error = st.query.lastError().text();
         st.query.finish();
         Fail(QString(), error);

@@ -59,6 +59,7 @@ private:
     struct Statement;
     Statement &Prepared(const QString &sql);
     void Bind(Statement &st, const TParams &params);
+    bool Run(Statement &st, const TParams &params);
     [[noreturn]] void Fail(const QString &what, const QString &dbMessage) const;
 
     QString m_driverName = QStringLiteral("SQLITE");

@@ -69,6 +69,17 @@ TFieldType FromXml(const QString &name, const QString &subtype)
     return fallback->type;
 }
 
+// A currency amount with its four decimals, exactly: 1234.5678.
+QString CurrencyText(int64_t units)
+{
+    const bool negative = units < 0;
+    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
+    return QStringLiteral("%1%2.%3")
+        .arg(negative ? QStringLiteral("-") : QString())
+        .arg(magnitude / 10000)
+        .arg(magnitude % 10000, 4, 10, QLatin1Char('0'));
+}
+
 // Values in a packet: numbers with a point, dates as yyyymmdd and
 // yyyymmddThh:nn:ssmsec, bytes in hexadecimal, texts as they are.
 QString ValueToXml(const Variant &v, TFieldType t)
@@ -81,6 +92,8 @@ QString ValueToXml(const Variant &v, TFieldType t)
             return dt.toString(QStringLiteral("HH:mm:sszzz"));
         return dt.toString(QStringLiteral("yyyyMMdd'T'HH:mm:sszzz"));
     }
+    if (t == TFieldType::Currency)
+        return CurrencyText(v.AsCurrencyUnits());
     if (IsFloatType(t))
         return QString::number(v.AsDouble(), 'g', 17);
     if (t == TFieldType::Blob)
@@ -102,10 +115,30 @@ Variant ValueFromXml(const QString &s, TFieldType t)
             throw EDatabaseError(QStringLiteral("Invalid date '%1' in data packet").arg(s));
         return Variant::FromDate(QDateTimeToDateTime(dt));
     }
+    if (t == TFieldType::Time) {
+        QTime time = QTime::fromString(s, QStringLiteral("HH:mm:sszzz"));
+        if (!time.isValid())
+            time = QTime::fromString(s, QStringLiteral("HH:mm:ss"));
+        if (!time.isValid())
+            throw EDatabaseError(QStringLiteral("Invalid time '%1' in data packet").arg(s));
+        return Variant::FromDate(EncodeTime(time.hour(), time.minute(), time.second(), time.msec()));
+    }
     if (t == TFieldType::Blob)
         return Variant::FromBytes(QByteArray::fromHex(s.toLatin1()));
     if (t == TFieldType::Boolean)
         return Variant(s.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0);
+    if (t == TFieldType::UInt64) {
+        bool ok = false;
+        const qulonglong u = s.toULongLong(&ok);
+        if (ok)
+            return Variant(static_cast<uint64_t>(u));
+    } else if (IsIntegerType(t)) {
+        // Whole numbers beyond 2^53 would lose digits through a double.
+        bool ok = false;
+        const qlonglong i = s.toLongLong(&ok);
+        if (ok)
+            return CoerceToFieldType(Variant(static_cast<int64_t>(i)), t);
+    }
     if (IsFloatType(t) || IsIntegerType(t)) {
         bool ok = false;
         const double d = s.toDouble(&ok);
@@ -159,7 +192,8 @@ Variant CoerceToFieldType(const Variant &v, TFieldType type)
     case TFieldType::Integer: case TFieldType::AutoInc: return Variant(static_cast<int32_t>(v.AsInt64()));
     case TFieldType::LongWord: return Variant(static_cast<uint32_t>(v.AsInt64()));
     case TFieldType::LargeInt: return Variant(v.AsInt64());
-    case TFieldType::UInt64: return Variant(static_cast<uint64_t>(v.AsInt64()));
+    case TFieldType::UInt64:
+        return v.kind() == Variant::Kind::UInt64 ? v : Variant(static_cast<uint64_t>(v.AsInt64()));
     case TFieldType::Single: return Variant(static_cast<float>(v.AsDouble()));
     case TFieldType::Float: case TFieldType::BCD: return Variant(v.AsDouble());
     case TFieldType::Currency: return Variant::FromCurrency(v.AsDouble());

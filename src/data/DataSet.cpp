@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <cstring>
 
 // A hash of the key texts of every visible row: key -> first row.
 struct TDataSet::LocateIndex
@@ -28,6 +29,18 @@ const Variant &NullValue()
     return null;
 }
 
+// A number as the four UTF-16 units of its bits: cheaper than its decimal
+// text, and equal numbers give equal keys (-0 counts as 0).
+void AppendNumberKey(double d, QString &out)
+{
+    if (d == 0)
+        d = 0;
+    char16_t units[4];
+    static_assert(sizeof(units) == sizeof(d));
+    std::memcpy(units, &d, sizeof(d));
+    out.append(QStringView(units, 4));
+}
+
 // The text by which a value is indexed under a field's type; values that are
 // equal by the variant rules give the same text. False when the value cannot
 // take the field's type (so nothing can match it).
@@ -39,10 +52,9 @@ bool KeyText(const Variant &v, TFieldType type, QString &out)
     }
     try {
         if (IsIntegerType(type) || IsFloatType(type) || IsDateType(type) || type == TFieldType::Boolean) {
-            const double d = IsDateType(type) ? v.AsDate() : v.AsDouble();
-            out += QString::number(d == 0 ? 0.0 : d, 'g', 17);
+            AppendNumberKey(IsDateType(type) ? v.AsDate() : v.AsDouble(), out);
         } else if (type == TFieldType::Unknown && v.IsNumeric()) {
-            out += QString::number(v.AsDouble(), 'g', 17);
+            AppendNumberKey(v.AsDouble(), out);
         } else {
             out += v.ToString();
         }
@@ -59,6 +71,30 @@ QStringList SplitKeyFields(const QString &keyFields)
     for (const QString &n : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         names << n.trimmed();
     return names;
+}
+
+// The terms of a filter joined by AND; an "and" inside a quoted text is
+// part of that text.
+QStringList SplitOnAnd(const QString &filter)
+{
+    QStringList parts;
+    qsizetype start = 0;
+    bool quoted = false;
+    const qsizetype n = filter.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = filter[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted; // a doubled quote toggles twice
+        } else if (!quoted && c.isSpace() && i + 4 < n
+                   && filter.mid(i + 1, 3).compare(QLatin1String("and"), Qt::CaseInsensitive) == 0
+                   && filter[i + 4].isSpace()) {
+            parts << filter.mid(start, i - start);
+            i += 4;
+            start = i + 1;
+        }
+    }
+    parts << filter.mid(start);
+    return parts;
 }
 
 } // namespace
@@ -147,9 +183,10 @@ void TDataSet::LoadPacket(TDataPacket packet)
             defs[i].required = decl.required;
             defs[i].generated = decl.generated;
             defs[i].inKey = decl.inKey;
-            if (!sameType)
-                convert.push_back(i);
-        } else if (defs[i].type == TFieldType::String || defs[i].type == TFieldType::FixedChar) {
+            if (!sameType || IsTextType(decl.type))
+                convert.push_back(i); // other kind, or trailing blanks go
+        } else if (defs[i].type == TFieldType::String || defs[i].type == TFieldType::FixedChar
+                   || defs[i].type == TFieldType::WideString) {
             convert.push_back(i); // trailing blanks go
         }
     }
@@ -372,8 +409,11 @@ Variant TDataSet::Lookup(const QString &keyFields, const Variant &keyValues, con
 void TDataSet::SetFilter(const QString &filter)
 {
     m_filterText = filter;
-    if (Active())
+    if (Active() && m_filtered) {
+        // The rows seen change, so the cursor starts again on the first.
         ApplyFilter();
+        First();
+    }
 }
 
 void TDataSet::SetFiltered(bool filtered)
@@ -395,8 +435,7 @@ void TDataSet::ApplyFilter()
         return;
     static const QRegularExpression term(
         QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*(<>|>=|<=|=|<|>)\\s*('(?:[^']|'')*'|[-+]?[0-9]+(?:\\.[0-9]+)?)\\s*$"));
-    static const QRegularExpression andSplit(QStringLiteral("\\s+and\\s+"), QRegularExpression::CaseInsensitiveOption);
-    for (const QString &part : m_filterText.split(andSplit)) {
+    for (const QString &part : SplitOnAnd(m_filterText)) {
         const auto m = term.match(part);
         if (!m.hasMatch())
             Fail(QStringLiteral("Filter expression not supported: %1").arg(m_filterText));
@@ -457,15 +496,20 @@ void TDataSet::Edit()
     m_state = State::Edit;
 }
 
+void TDataSet::CheckRequired() const
+{
+    for (int i = 0; i < m_defs.size(); ++i)
+        if (m_defs[i].required && !m_defs[i].generated && m_buffer[static_cast<size_t>(i)].IsEmptyOrNull())
+            Fail(QStringLiteral("Field '%1' must have a value").arg(m_defs[i].name));
+}
+
 void TDataSet::Post()
 {
     if (m_state == State::Insert) {
-        for (int i = 0; i < m_defs.size(); ++i)
-            if (m_defs[i].required && !m_defs[i].generated && m_buffer[static_cast<size_t>(i)].IsNull())
-                Fail(QStringLiteral("Field '%1' must have a value").arg(m_defs[i].name));
+        CheckRequired();
         m_rows.push_back(m_buffer);
         m_state = State::Browse;
-        RowAppended(m_rows.back());
+        RowAppended(static_cast<int>(m_rows.size()) - 1, m_rows.back());
         const int stored = static_cast<int>(m_rows.size()) - 1;
         if (m_useVisible)
             m_visible.push_back(stored);
@@ -474,6 +518,7 @@ void TDataSet::Post()
         m_eof = m_bof = false;
         emit RowsChanged();
     } else if (m_state == State::Edit) {
+        CheckRequired();
         m_rows[static_cast<size_t>(m_editRow)] = m_buffer;
         m_state = State::Browse;
         RowModified(m_editRow, m_buffer);

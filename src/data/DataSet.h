@@ -132,8 +132,9 @@ signals:
 protected:
     // Fetches the rows of an opening dataset.
     virtual TDataPacket FetchPacket() = 0;
-    // A row was posted; subclasses keeping a change log record it.
-    virtual void RowAppended(const TRow &) {}
+    // A row was posted (its index among all rows held); subclasses keeping a
+    // change log record it.
+    virtual void RowAppended(int, const TRow &) {}
     virtual void RowModified(int, const TRow &) {}
     virtual void RowDeleted(int, const TRow &) {}
     // A message-naming error about this dataset.
@@ -148,6 +149,7 @@ private:
     void ApplyFilter();
     void InvalidateIndexes();
     void CheckActive() const;
+    void CheckRequired() const;
     void SetCursor(int index);
     const TRow &CurrentRow() const;
     int StoredIndex(int visibleRow) const;

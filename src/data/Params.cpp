@@ -73,9 +73,9 @@ void TParams::ParseSQL(const QString &sql)
     m_items = next;
 }
 
-QStringList ParseParamNames(const QString &sql)
+QList<TParamRef> FindParamRefs(const QString &sql, QList<std::pair<qsizetype, qsizetype>> *comments)
 {
-    QStringList names;
+    QList<TParamRef> refs;
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql[i];
@@ -94,23 +94,39 @@ QStringList ParseParamNames(const QString &sql)
             }
             i = j;
         } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            const qsizetype start = i;
             while (i < n && sql[i] != QLatin1Char('\n'))
                 ++i;
+            if (comments)
+                comments->append({start, i - start});
         } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype start = i;
             const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
             i = end < 0 ? n : end + 1;
+            if (comments)
+                comments->append({start, qMin(i + 1, n) - start});
         } else if (c == QLatin1Char(':')) {
             if (i + 1 < n && sql[i + 1] == QLatin1Char(':')) {
-                ++i; // a cast
+                // A cast; a run of colons is never a parameter.
+                while (i + 1 < n && sql[i + 1] == QLatin1Char(':'))
+                    ++i;
                 continue;
             }
             qsizetype j = i + 1;
             while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
                 ++j;
             if (j > i + 1)
-                names << sql.mid(i + 1, j - i - 1);
+                refs.append(TParamRef{i, j - i, sql.mid(i + 1, j - i - 1)});
             i = j - 1;
         }
     }
+    return refs;
+}
+
+QStringList ParseParamNames(const QString &sql)
+{
+    QStringList names;
+    for (const TParamRef &r : FindParamRefs(sql))
+        names << r.name;
     return names;
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 // A statement parameter: name, declared type, kind and value. A parameter
 // keeps its value across closes of its dataset.
@@ -80,6 +81,19 @@ private:
     QList<TParam> m_items;
 };
 
-// The names after ':' in a statement, in order of appearance, outside quoted
-// literals and comments; "::" (a cast) is not a parameter.
+// A ":NAME" of a statement: where it starts (at the colon), how long it is
+// with the colon, and the name.
+struct TParamRef
+{
+    qsizetype position = 0;
+    qsizetype length = 0;
+    QString name;
+};
+
+// The ":NAME"s of a statement, in order of appearance, outside quoted
+// literals and identifiers and outside comments; "::" (a cast) is not a
+// parameter.
+// `comments`, when given, receives where each comment starts and its length.
+QList<TParamRef> FindParamRefs(const QString &sql, QList<std::pair<qsizetype, qsizetype>> *comments = nullptr);
+// Their names, in order, repeats included.
 QStringList ParseParamNames(const QString &sql);

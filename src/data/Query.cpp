@@ -43,10 +43,27 @@ int TQuery::ExecSQL()
     return m_rowsAffected;
 }
 
-void TQuery::RowAppended(const TRow &row)
+void TQuery::RowAppended(int stored, const TRow &row)
 {
     if (m_cachedUpdates)
-        m_pending.push_back(row);
+        m_pending.push_back(PendingRow{stored, row});
+}
+
+void TQuery::RowModified(int stored, const TRow &row)
+{
+    // An appended row edited before it is applied goes in with its new values.
+    for (auto &p : m_pending)
+        if (p.stored == stored)
+            p.values = row;
+}
+
+void TQuery::RowDeleted(int stored, const TRow &)
+{
+    // An appended row deleted before it is applied never reaches the table.
+    std::erase_if(m_pending, [stored](const PendingRow &p) { return p.stored == stored; });
+    for (auto &p : m_pending)
+        if (p.stored > stored)
+            --p.stored;
 }
 
 QString TQuery::UpdateTableName() const
@@ -70,7 +87,7 @@ int TQuery::ApplyUpdates(int maxErrors)
     TParams params;
     std::vector<int> written;
     for (int i = 0; i < defs.size(); ++i) {
-        if (defs[i].generated)
+        if (defs[i].generated || defs[i].type == TFieldType::AutoInc)
             continue;
         written.push_back(i);
         columns << defs[i].name;
@@ -80,19 +97,56 @@ int TQuery::ApplyUpdates(int maxErrors)
     }
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+
+    std::vector<bool> inserted(m_pending.size(), false);
+    if (m_connection->InTransaction())
+        return InsertPending(insert, params, written, maxErrors, inserted);
+
+    m_connection->StartTransaction();
     int failed = 0;
-    for (const TRow &row : m_pending) {
+    try {
+        failed = InsertPending(insert, params, written, maxErrors, inserted);
+        m_connection->Commit();
+    } catch (...) {
+        try {
+            m_connection->Rollback();
+        } catch (const Exception &) {
+        }
+        throw;
+    }
+    std::vector<PendingRow> left;
+    for (size_t k = 0; k < m_pending.size(); ++k)
+        if (!inserted[k])
+            left.push_back(std::move(m_pending[k]));
+    m_pending = std::move(left);
+    return failed;
+}
+
+int TQuery::InsertPending(const QString &insert, TParams &params, const std::vector<int> &written, int maxErrors,
+                          std::vector<bool> &inserted)
+{
+    // On PostgreSQL a failed statement spoils the whole transaction; a
+    // savepoint around each row keeps the others.
+    const bool savepoints = m_connection->DriverName().compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0;
+    int failed = 0;
+    for (size_t r = 0; r < m_pending.size(); ++r) {
+        const TRow &row = m_pending[r].values;
         for (size_t k = 0; k < written.size(); ++k)
             params[static_cast<int>(k)].SetValue(row[static_cast<size_t>(written[k])]);
         try {
+            if (savepoints)
+                m_connection->ExecSQL(QStringLiteral("SAVEPOINT valtiq_apply_row"));
             m_connection->ExecSQL(insert, params);
+            if (savepoints)
+                m_connection->ExecSQL(QStringLiteral("RELEASE SAVEPOINT valtiq_apply_row"));
+            inserted[r] = true;
         } catch (const EDatabaseError &) {
+            if (savepoints)
+                m_connection->ExecSQL(QStringLiteral("ROLLBACK TO SAVEPOINT valtiq_apply_row"));
             ++failed;
             if (maxErrors >= 0 && failed > maxErrors)
                 throw;
         }
     }
-    // Rows stay pending until CommitUpdates, as a change log does; the count
-    // of failures tells the caller whether to commit.
     return failed;
 }

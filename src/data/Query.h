@@ -9,7 +9,8 @@
 // A statement run directly on a connection: Open reads its rows, ExecSQL
 // runs it for its effect. With cached updates, rows appended to the open
 // result stay in memory until ApplyUpdates inserts them into the statement's
-// table; columns the database fills (generated fields) are left out.
+// table; columns the database fills (generated or auto-increment fields) are
+// left out.
 class TQuery : public TDataSet
 {
     Q_OBJECT
@@ -40,8 +41,15 @@ public:
     void SetCachedUpdates(bool on) { m_cachedUpdates = on; }
     int ChangeCount() const { return static_cast<int>(m_pending.size()); }
     bool UpdatesPending() const { return !m_pending.empty(); }
-    // Inserts the pending rows; returns how many failed (they stay pending).
-    // maxErrors < 0: no limit; the first failure beyond the limit raises.
+    // Inserts the pending rows and returns how many failed; a failed row
+    // never stops the others. maxErrors < 0: no limit; the first failure
+    // beyond the limit raises.
+    // Without a transaction open on the connection, the inserts run in one
+    // transaction of their own: committed when the failures are within the
+    // limit, the inserted rows then leave the pending list and the failed
+    // ones stay; rolled back, and every row kept pending, when the limit is
+    // passed. Inside the caller's transaction every row stays pending until
+    // CommitUpdates, as the caller may still roll back.
     int ApplyUpdates(int maxErrors = -1);
     // Marks the pending rows as done.
     void CommitUpdates() { m_pending.clear(); }
@@ -50,15 +58,26 @@ public:
 
 protected:
     TDataPacket FetchPacket() override;
-    void RowAppended(const TRow &row) override;
+    void RowAppended(int stored, const TRow &row) override;
+    void RowModified(int stored, const TRow &row) override;
+    void RowDeleted(int stored, const TRow &row) override;
 
 private:
+    // A row appended since the open: where it is held and its values.
+    struct PendingRow
+    {
+        int stored;
+        TRow values;
+    };
+
     void RequireConnection() const;
+    int InsertPending(const QString &insert, TParams &params, const std::vector<int> &written, int maxErrors,
+                      std::vector<bool> &inserted);
 
     TConnection *m_connection = nullptr;
     QStringList m_sql;
     TParams m_params;
     int m_rowsAffected = 0;
     bool m_cachedUpdates = false;
-    std::vector<TRow> m_pending;
+    std::vector<PendingRow> m_pending;
 };

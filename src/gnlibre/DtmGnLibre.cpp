@@ -5,6 +5,7 @@ TDtmGnLibre *DtmGnLibre = nullptr;
 TDtmGnLibre::TDtmGnLibre(QObject *owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("DtmGnLibre"));
+    PrepareLogComponents();
 }
 
 TDtmGnLibre::~TDtmGnLibre() = default;

@@ -1,19 +1,104 @@
 #pragma once
 
+#include "gnlibre/Calendar.h"
 #include "gnlibre/DateParts.h"
+#include "gnlibre/FileNames.h"
+#include "gnlibre/ReQuery.h"
+#include "gnlibre/Rounding.h"
+#include "gnlibre/SqlText.h"
+#include "gnlibre/Stopwatches.h"
 #include "gnlibre/TextNumbers.h"
+
+#include "framework/SDCOMConnection.h"
+#include "framework/SDatabase.h"
+#include "framework/SQuery.h"
+#include "data/ClientDataSet.h"
+#include "platform/TextFile.h"
 
 #include <QObject>
 
 // The suite's utility data module: one instance per loaded module, owned by
 // the application object. Its stateless helpers are grouped by concern and
 // reachable on the instance.
-class TDtmGnLibre : public QObject, public GnTextNumbers, public GnDateParts
+class TDtmGnLibre : public QObject, public GnTextNumbers, public GnDateParts, public GnRounding, public GnCalendar,
+                    public GnStopwatches, public GnFileNames, public GnReQuery, public GnSqlText
 {
     Q_OBJECT
 public:
     explicit TDtmGnLibre(QObject *owner = nullptr);
     ~TDtmGnLibre() override;
+
+    // --- The log of a run: identity, starts and storage.
+    // Identity stamped on every stored row.
+    int16_t gSmCodigoEmpresa = 0;
+    int32_t gInRmtLogP = 0;
+    QString gStCodUsua;
+    QString gStCodProg;
+    TDateTime gDtFecProc = 0;
+    int32_t gInRmtThrd = 0;
+    // Set by every writer; cleared by every start.
+    bool gBoIndErro = false;
+    // Database writers go through the cache.
+    bool gBoCacheLogErrores = false;
+
+    // Plain start: empties the client-side list, clears both flags.
+    void InicLog();
+    // Full start: identity, statements and connection of the database writers.
+    void InicLog(const QString &pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID, SDatabase *pDataBase,
+                 const QString &pStCodUsua, TDateTime pDtFecProc, const QString &pStSqlQbe, int32_t pInThreadID);
+    void InicLogCache(const QString &pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID, SDatabase *pDataBase,
+                      const QString &pStCodUsua, TDateTime pDtFecProc, const QString &pStSqlQbe, int32_t pInThreadID);
+    // Session set-up of the module's own connection after it connects.
+    void DBGnLibreAfterConnect(TConnection &Sender);
+    // The SQL Server version of the installation's settings; 65 by default.
+    int16_t VersionMSSQL() const;
+
+    // --- Writing entries.
+    void GrabarLog(const Variant &pVaCodigo, const QString &pStMenErro);
+    void GrabarLogQ2(const QString &pStMenErro);
+    void GrabarLogCli(const Variant &pVaCodigo, const QString &pStMenErro);
+    void GrabarLogQ2Cli(const QString &pStMenErro);
+    // Stores the cached entries in one transaction.
+    void AplicarLogCache();
+    void CerrarLog(TDateTime pDtHorInic, TDateTime &pDtHorFina);
+    // Adds the entries of an XML data packet (field TEX_EROR) to the list.
+    void CopiarErrores(const QString &pStErrores);
+    // One line "text " in the log text file, which the caller keeps open.
+    void GrabarTitulo(const QString &pStMenErro);
+
+    // --- Deleting the stored log of an identity through the application server.
+    void LimpiarLogErrores(TCustomRemoteServer *pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,
+                           const QString &pStCodUsua, const QString &pStCodProg);
+    void LimpiarRegistroProc(TCustomRemoteServer *pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,
+                             const QString &pStCodUsua, const QString &pStCodProg);
+
+    // The statements of the database writers for a driver name.
+    static QStringList AppendStatementLines(const QString &driverName);
+    static QStringList InsertStatementLines(const QString &driverName);
+
+    // Components of the log.
+    TClientDataSet *CdsRptErrores = nullptr; // the client-side list, TXT_ERRO
+    TClientDataSet *CdsRptErrorAux = nullptr; // loading area of CopiarErrores, TEX_EROR
+    SDatabase *DBGnLibre = nullptr;
+    SQuery *QryGnProgr = nullptr;
+    SQuery *QryUpdGnDloge = nullptr;
+    SQuery *QryGnDlogeIns = nullptr;
+    SQuery *QryGnDlogeCount = nullptr;
+    TQuery *QryInsGnDlogeCache = nullptr;
+    TTextFile gTxArcErro;
+
+    // Entry texts are cut to this many characters where they are cut.
+    static constexpr int MaxEntryLength = 1024;
+    // Cached entries are applied when this many are pending.
+    static constexpr int CacheThreshold = 50;
+
+private:
+    static QString DepurarMensajeError(const QString &text);
+    void PrepareLogComponents();
+    void StartClientList();
+    QString CodeText(const Variant &code) const;
+    void WriteToDatabase(const QString &entry, const QString &cutEntry);
+    static QString ExecutableProgramName();
 };
 
 // The module-wide reference to the instance created at load.

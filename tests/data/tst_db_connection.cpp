@@ -1,0 +1,665 @@
+#include "data/Connection.h"
+#include "data/ConnectionAlias.h"
+#include "data/Query.h"
+#include "framework/SDatabase.h"
+#include "platform/DateTime.h"
+#include "platform/Exception.h"
+#include "support/TestSuite.h"
+
+#include <QtTest>
+#include <memory>
+
+// The direct path to the database, run on SQLite and on PostgreSQL: bound
+// parameters, conditional blocks, errors, transactions and cached updates.
+class TstDbConnection : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSuite::Root> m_root;
+    std::unique_ptr<TConnection> m_db;
+
+    TConnection &Db() { return *m_db; }
+    // T_MOVI: ID numbered by the database, a text, a date, an amount and a
+    // code that must be given.
+    void CreateMovements();
+    int Count(const QString &table = QStringLiteral("T_MOVI"));
+    static TParams Params(const QList<std::pair<QString, Variant>> &values);
+    static TDateTime Day(int y, int m, int d) { return EncodeDate(y, m, d); }
+    // A query on T_MOVI that returns nothing, ready for appended rows.
+    std::unique_ptr<TQuery> EmptyMovementQuery();
+    static void AppendMovement(TQuery &q, const Variant &code, const QString &text, TDateTime date, double amount);
+
+private slots:
+    void init();
+    void cleanup();
+
+    void textParametersKeepQuotes_data();
+    void textParametersKeepQuotes();
+    void nullParameters();
+    void aNameUsedTwiceBindsTwice();
+    void colonsInLiteralsAndCommentsAreNotParameters();
+    void datesCompareInSql();
+    void sqliteKeepsDatesAsIsoText();
+    void datesKeepTheirTimeWhateverTheSessionZone();
+    void readsDeclaredFieldTypes();
+    void trailingBlanksOfFixedTextGo();
+    void aStatementRunAgainTakesNewValues();
+
+    void conditionalBlocks_data();
+    void conditionalBlocks();
+    void conditionalBlocksRunOnTheDriver();
+
+    void rejectedStatementRaisesTheDatabaseMessage_data();
+    void rejectedStatementRaisesTheDatabaseMessage();
+    void connectionStaysUsableAfterAnError();
+
+    void rollbackLeavesNothing();
+    void commitKeeps();
+    void afterConnectRunsOnConnect();
+
+    void cachedUpdatesApplyInOneTransaction();
+    void cachedUpdatesCountFailuresAndKeepThemPending();
+    void cachedUpdatesBeyondTheLimitKeepNothing();
+    void cachedUpdatesInTheCallersTransaction();
+    void cachedUpdatesFollowEditsAndDeletes();
+    void withoutCachedUpdatesNothingIsPending();
+
+    void aliasConnects();
+    void aliasMissingNamesAliasAndFile();
+    void aliasUnknownDriverNamesAliasAndFile();
+    void badPasswordNeverShown();
+};
+
+void TstDbConnection::init()
+{
+    VALTIQ_REQUIRE_DATABASE();
+    m_root = std::make_unique<TestSuite::Root>();
+    m_db = std::make_unique<TConnection>();
+    m_root->Configure(*m_db);
+}
+
+void TstDbConnection::cleanup()
+{
+    m_db.reset();
+    m_root.reset();
+}
+
+void TstDbConnection::CreateMovements()
+{
+    Db().ExecSQL(QStringLiteral(
+        "CREATE TABLE T_MOVI ("
+        " ID {IF SQLITE}INTEGER PRIMARY KEY AUTOINCREMENT{fi}{IF PG}SERIAL PRIMARY KEY{fi},"
+        " COD_MOVI INTEGER NOT NULL UNIQUE,"
+        " TEX_MOVI {IF SQLITE}TEXT{fi}{IF PG}VARCHAR(200){fi},"
+        " FEC_PROC {IF SQLITE}TEXT{fi}{IF PG}TIMESTAMP{fi},"
+        " VAL_MOVI {IF SQLITE}REAL{fi}{IF PG}DOUBLE PRECISION{fi})"));
+}
+
+int TstDbConnection::Count(const QString &table)
+{
+    const TDataPacket p = Db().OpenSQL(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    return p.rows.at(0).at(0).AsInteger();
+}
+
+TParams TstDbConnection::Params(const QList<std::pair<QString, Variant>> &values)
+{
+    TParams params;
+    for (const auto &[name, value] : values) {
+        TParam p(name);
+        if (value.kind() == Variant::Kind::Date)
+            p.SetAsDateTime(value.AsDate());
+        else
+            p.SetValue(value);
+        params.Add(p);
+    }
+    return params;
+}
+
+std::unique_ptr<TQuery> TstDbConnection::EmptyMovementQuery()
+{
+    auto q = std::make_unique<TQuery>();
+    q->setObjectName(QStringLiteral("QryMovi"));
+    q->SetConnection(&Db());
+    q->SetSQL(QStringLiteral("SELECT ID, COD_MOVI, TEX_MOVI, FEC_PROC, VAL_MOVI FROM T_MOVI WHERE 1 = 0"));
+    TFieldDef id(QStringLiteral("ID"), TFieldType::Integer);
+    id.generated = true;
+    q->AddFieldDef(id);
+    q->AddFieldDef(TFieldDef(QStringLiteral("COD_MOVI"), TFieldType::Integer));
+    q->AddFieldDef(TFieldDef(QStringLiteral("FEC_PROC"), TFieldType::DateTime));
+    q->SetCachedUpdates(true);
+    q->Open();
+    return q;
+}
+
+void TstDbConnection::AppendMovement(TQuery &q, const Variant &code, const QString &text, TDateTime date, double amount)
+{
+    q.Append();
+    q.FieldByName(QStringLiteral("COD_MOVI")).SetValue(code);
+    q.FieldByName(QStringLiteral("TEX_MOVI")).SetAsString(text);
+    q.FieldByName(QStringLiteral("FEC_PROC")).SetAsDateTime(date);
+    q.FieldByName(QStringLiteral("VAL_MOVI")).SetAsFloat(amount);
+    q.Post();
+}
+
+void TstDbConnection::textParametersKeepQuotes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("single quote") << "O'Brien";
+    QTest::newRow("doubled quotes") << "it''s";
+    QTest::newRow("double quotes") << "say \"hola\"";
+    QTest::newRow("statement-like") << "x'); DROP TABLE T_MOVI; --";
+    QTest::newRow("colon name") << "a :PTEX b";
+    QTest::newRow("question mark") << "why? and ?";
+    QTest::newRow("backslash") << "C:\\Valtiq\\";
+    QTest::newRow("accents") << "Bogotá, año ñ €";
+    QTest::newRow("empty") << "";
+}
+
+void TstDbConnection::textParametersKeepQuotes()
+{
+    QFETCH(QString, text);
+    CreateMovements();
+    Db().ExecSQL(QStringLiteral("INSERT INTO T_MOVI (COD_MOVI, TEX_MOVI) VALUES (:PCOD, :PTEX)"),
+                 Params({{"PCOD", Variant(1)}, {"PTEX", Variant(text)}}));
+    const TDataPacket p = Db().OpenSQL(QStringLiteral("SELECT TEX_MOVI FROM T_MOVI WHERE TEX_MOVI = :PTEX"),
+                                       Params({{"PTEX", Variant(text)}}));
+    QCOMPARE(p.rows.size(), size_t(1));
+    QCOMPARE(p.rows[0][0].ToString(), text);
+    QCOMPARE(Count(), 1);
+}
+
+void TstDbConnection::nullParameters()
+{
+    CreateMovements();
+    TParams params;
+    params.Add(TParam(QStringLiteral("PCOD"))).SetAsInteger(1);
+    params.Add(TParam(QStringLiteral("PTEX"), TFieldType::String));
+    params.Add(TParam(QStringLiteral("PFEC"), TFieldType::DateTime));
+    params.Add(TParam(QStringLiteral("PVAL")));
+    Db().ExecSQL(QStringLiteral("INSERT INTO T_MOVI (COD_MOVI, TEX_MOVI, FEC_PROC, VAL_MOVI) VALUES (:PCOD, :PTEX, :PFEC, :PVAL)"),
+                 params);
+    const TDataPacket p = Db().OpenSQL(
+        QStringLiteral("SELECT COUNT(*) FROM T_MOVI WHERE TEX_MOVI IS NULL AND FEC_PROC IS NULL AND VAL_MOVI IS NULL"));
+    QCOMPARE(p.rows[0][0].AsInteger(), 1);
+}
+
+void TstDbConnection::aNameUsedTwiceBindsTwice()
+{
+    CreateMovements();
+    for (int i = 1; i <= 3; ++i)
+        Db().ExecSQL(QStringLiteral("INSERT INTO T_MOVI (COD_MOVI, VAL_MOVI) VALUES (:PCOD, :PCOD * 10)"),
+                     Params({{"PCOD", Variant(i)}}));
+    const TDataPacket p = Db().OpenSQL(
+        QStringLiteral("SELECT COD_MOVI FROM T_MOVI WHERE COD_MOVI = :P OR VAL_MOVI = :P * 10 OR COD_MOVI = :Q ORDER BY COD_MOVI"),
+        Params({{"P", Variant(2)}, {"Q", Variant(3)}}));
+    QCOMPARE(p.rows.size(), size_t(2));
+    QCOMPARE(p.rows[0][0].AsInteger(), 2);
+    QCOMPARE(p.rows[1][0].AsInteger(), 3);
+}
+
+void TstDbConnection::colonsInLiteralsAndCommentsAreNotParameters()
+{
+    const TDataPacket p = Db().OpenSQL(QStringLiteral("SELECT 'a :x ?' AS A, /* :y */ :P AS B -- :z\n"),
+                                       Params({{"P", Variant("v")}}));
+    QCOMPARE(p.rows.size(), size_t(1));
+    QCOMPARE(p.rows[0][0].ToString(), QStringLiteral("a :x ?"));
+    QCOMPARE(p.rows[0][1].ToString(), QStringLiteral("v"));
+}
+
+void TstDbConnection::datesCompareInSql()
+{
+    CreateMovements();
+    const QList<TDateTime> dates = {Day(2024, 1, 31), ComposeDateTime(Day(2024, 2, 1), EncodeTime(0, 0, 0, 0)),
+                                    ComposeDateTime(Day(2024, 2, 15), EncodeTime(13, 30, 0, 0)),
+                                    ComposeDateTime(Day(2024, 2, 29), EncodeTime(23, 59, 59, 0)), Day(2024, 3, 1),
+                                    Day(2023, 12, 9)};
+    for (int i = 0; i < dates.size(); ++i)
+        Db().ExecSQL(QStringLiteral("INSERT INTO T_MOVI (COD_MOVI, FEC_PROC) VALUES (:PCOD, :PFEC)"),
+                     Params({{"PCOD", Variant(i)}, {"PFEC", Variant::FromDate(dates[i])}}));
+
+    // February: from its first day to the last, the last one's times included.
+    const TDataPacket feb = Db().OpenSQL(
+        QStringLiteral("SELECT COD_MOVI FROM T_MOVI WHERE FEC_PROC >= :PINI AND FEC_PROC < :PFIN ORDER BY FEC_PROC"),
+        Params({{"PINI", Variant::FromDate(Day(2024, 2, 1))}, {"PFIN", Variant::FromDate(Day(2024, 3, 1))}}));
+    QCOMPARE(feb.rows.size(), size_t(3));
+    QCOMPARE(feb.rows[0][0].AsInteger(), 1);
+    QCOMPARE(feb.rows[2][0].AsInteger(), 3);
+
+    // Ordering as dates, not as the texts of another format: 9 Dec 2023 first.
+    const TDataPacket all = Db().OpenSQL(QStringLiteral("SELECT COD_MOVI FROM T_MOVI ORDER BY FEC_PROC"));
+    QCOMPARE(all.rows[0][0].AsInteger(), 5);
+
+    // An exact moment.
+    const TDataPacket exact = Db().OpenSQL(
+        QStringLiteral("SELECT COD_MOVI FROM T_MOVI WHERE FEC_PROC = :PFEC"),
+        Params({{"PFEC", Variant::FromDate(ComposeDateTime(Day(2024, 2, 15), EncodeTime(13, 30, 0, 0)))}}));
+    QCOMPARE(exact.rows.size(), size_t(1));
+    QCOMPARE(exact.rows[0][0].AsInteger(), 2);
+
+    // A date parameter given as text in the short date format.
+    TParams text;
+    text.Add(TParam(QStringLiteral("PFEC"), TFieldType::Date)).SetValue(Variant("31/01/2024"));
+    const TDataPacket fromText = Db().OpenSQL(QStringLiteral("SELECT COD_MOVI FROM T_MOVI WHERE FEC_PROC = :PFEC"), text);
+    QCOMPARE(fromText.rows.size(), size_t(1));
+    QCOMPARE(fromText.rows[0][0].AsInteger(), 0);
+}
+
+void TstDbConnection::sqliteKeepsDatesAsIsoText()
+{
+    if (TestSuite::IsPg())
+        QSKIP("SQLite only: the text form of stored moments");
+    CreateMovements();
+    Db().ExecSQL(QStringLiteral("INSERT INTO T_MOVI (COD_MOVI, FEC_PROC) VALUES (1, :PFEC)"),
+                 Params({{"PFEC", Variant::FromDate(ComposeDateTime(Day(2024, 2, 5), EncodeTime(7, 8, 9, 0)))}}));
+    const TDataPacket p = Db().OpenSQL(QStringLiteral("SELECT FEC_PROC, typeof(FEC_PROC) FROM T_MOVI"));
+    QCOMPARE(p.rows[0][0].ToString(), QStringLiteral("2024-02-05 07:08:09"));
+    QCOMPARE(p.rows[0][1].ToString(), QStringLiteral("text"));
+}
+
+void TstDbConnection::datesKeepTheirTimeWhateverTheSessionZone()
+{
+    if (!TestSuite::IsPg())
+        QSKIP("PostgreSQL only: session time zones");
+    CreateMovements();
+    // A zone far from the machine's: a moment must go in and come out as the
+    // same wall-clock time.
+    Db().ExecSQL(QStringLiteral("SET TIME ZONE 'Pacific/Kiritimati'"));
+    const TDateTime moment = ComposeDateTime(Day(2024, 2, 5), EncodeTime(7, 8, 9, 0));
+    Db().ExecSQL(QStringLiteral("INSERT INTO T_MOVI (COD_MOVI, FEC_PROC) VALUES (1, :PFEC)"),
+                 Params({{"PFEC", Variant::FromDate(moment)}}));
+    const TDataPacket p = Db().OpenSQL(QStringLiteral("SELECT CAST(FEC_PROC AS VARCHAR(30)), FEC_PROC FROM T_MOVI"));
+    QCOMPARE(p.rows[0][0].ToString(), QStringLiteral("2024-02-05 07:08:09"));
+    QCOMPARE(p.rows[0][1].AsDate(), moment);
+    const TDataPacket found = Db().OpenSQL(QStringLiteral("SELECT COUNT(*) FROM T_MOVI WHERE FEC_PROC = :PFEC"),
+                                           Params({{"PFEC", Variant::FromDate(moment)}}));
+    QCOMPARE(found.rows[0][0].AsInteger(), 1);
+}
+
+void TstDbConnection::readsDeclaredFieldTypes()
+{
+    CreateMovements();
+    const TDateTime moment = ComposeDateTime(Day(2024, 2, 5), EncodeTime(7, 8, 9, 0));
+    Db().ExecSQL(QStringLiteral("INSERT INTO T_MOVI (COD_MOVI, TEX_MOVI, FEC_PROC, VAL_MOVI) VALUES (7, 'x', :PFEC, 12.5)"),
+                 Params({{"PFEC", Variant::FromDate(moment)}}));
+    TQuery q;
+    q.SetConnection(&Db());
+    q.SetSQL(QStringList{QStringLiteral("SELECT COD_MOVI, TEX_MOVI, FEC_PROC, VAL_MOVI"), QStringLiteral("FROM T_MOVI")});
+    q.AddFieldDef(TFieldDef(QStringLiteral("FEC_PROC"), TFieldType::DateTime));
+    q.AddFieldDef(TFieldDef(QStringLiteral("COD_MOVI"), TFieldType::SmallInt));
+    q.Open();
+    QCOMPARE(q.RecordCount(), 1);
+    QCOMPARE(q.FieldByName(QStringLiteral("FEC_PROC")).AsDateTime(), moment);
+    QCOMPARE(q.FieldByName(QStringLiteral("COD_MOVI")).Value().kind(), Variant::Kind::Int16);
+    QCOMPARE(q.FieldByName(QStringLiteral("VAL_MOVI")).AsFloat(), 12.5);
+    QCOMPARE(q.FieldByName(QStringLiteral("TEX_MOVI")).AsString(), QStringLiteral("x"));
+}
+
+void TstDbConnection::trailingBlanksOfFixedTextGo()
+{
+    Db().ExecSQL(QStringLiteral("CREATE TABLE T_USUA (COD_USUA CHAR(8), NOM_USUA VARCHAR(20))"));
+    Db().ExecSQL(QStringLiteral("INSERT INTO T_USUA VALUES ('ADMIN   ', 'Admin  ')"));
+    TQuery q;
+    q.SetConnection(&Db());
+    q.SetSQL(QStringLiteral("SELECT COD_USUA, NOM_USUA FROM T_USUA"));
+    q.Open();
+    QCOMPARE(q.FieldByName(QStringLiteral("COD_USUA")).AsString(), QStringLiteral("ADMIN"));
+    QCOMPARE(q.FieldByName(QStringLiteral("NOM_USUA")).AsString(), QStringLiteral("Admin"));
+}
+
+void TstDbConnection::aStatementRunAgainTakesNewValues()
+{
+    CreateMovements();
+    TQuery ins;
+    ins.SetConnection(&Db());
+    ins.SetSQL(QStringLiteral("INSERT INTO T_MOVI (COD_MOVI, VAL_MOVI) VALUES (:PCOD, :PVAL)"));
+    for (int i = 1; i <= 200; ++i) {
+        ins.ParamByName(QStringLiteral("PCOD")).SetAsInteger(i);
+        ins.ParamByName(QStringLiteral("PVAL")).SetAsFloat(i / 4.0);
+        QCOMPARE(ins.ExecSQL(), 1);
+    }
+    const TDataPacket p = Db().OpenSQL(QStringLiteral("SELECT COUNT(*), SUM(VAL_MOVI) FROM T_MOVI"));
+    QCOMPARE(p.rows[0][0].AsInteger(), 200);
+    QCOMPARE(p.rows[0][1].AsDouble(), 200 * 201 / 2 / 4.0);
+
+    TQuery sel;
+    sel.SetConnection(&Db());
+    sel.SetSQL(QStringLiteral("SELECT VAL_MOVI FROM T_MOVI WHERE COD_MOVI = :PCOD"));
+    for (int i : {3, 150, 7}) {
+        sel.Close();
+        sel.ParamByName(QStringLiteral("PCOD")).SetAsInteger(i);
+        sel.Open();
+        QCOMPARE(sel.FieldByName(QStringLiteral("VAL_MOVI")).AsFloat(), i / 4.0);
+    }
+}
+
+void TstDbConnection::conditionalBlocks_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("expected");
+
+    const QString both = QStringLiteral("SELECT {IF MSSQL}TOP 1 {fi}A FROM T{IF ORA} WHERE ROWNUM = 1{fi}");
+    QTest::newRow("MSSQL keeps its block") << both << "MSSQL" << "SELECT TOP 1 A FROM T";
+    QTest::newRow("ORA keeps its block") << both << "ORA" << "SELECT A FROM T WHERE ROWNUM = 1";
+    QTest::newRow("PG keeps neither") << both << "PG" << "SELECT A FROM T";
+    QTest::newRow("SQLITE keeps neither") << both << "SQLITE" << "SELECT A FROM T";
+    QTest::newRow("PG block") << "SELECT {IF PG}NOW(){fi}{IF SQLITE}datetime('now'){fi}" << "PG" << "SELECT NOW()";
+    QTest::newRow("SQLITE block") << "SELECT {IF PG}NOW(){fi}{IF SQLITE}datetime('now'){fi}" << "SQLITE"
+                                  << "SELECT datetime('now')";
+    QTest::newRow("tags in lower case") << "A{if mssql}B{FI}C{If Ora}D{Fi}" << "MSSQL" << "ABC";
+    QTest::newRow("driver name in lower case") << "A{IF MSSQL}B{fi}" << "mssql" << "AB";
+    QTest::newRow("blanks inside the tag") << "A{ IF  MSSQL }B{ fi }C" << "MSSQL" << "ABC";
+    QTest::newRow("nested, both kept") << "A{IF MSSQL}B{IF MSSQL}C{fi}D{fi}E" << "MSSQL" << "ABCDE";
+    QTest::newRow("nested, inner dropped") << "A{IF MSSQL}B{IF ORA}C{fi}D{fi}E" << "MSSQL" << "ABDE";
+    QTest::newRow("nested, outer dropped") << "A{IF ORA}B{IF MSSQL}C{fi}D{fi}E" << "MSSQL" << "AE";
+    QTest::newRow("lines kept") << "SELECT A\r\n{IF MSSQL}FROM X\r\n{fi}{IF ORA}FROM Y\r\n{fi}WHERE 1 = 1"
+                                << "ORA" << "SELECT A\r\nFROM Y\r\nWHERE 1 = 1";
+    QTest::newRow("no blocks") << "SELECT '{x}' FROM T" << "MSSQL" << "SELECT '{x}' FROM T";
+    QTest::newRow("a name that starts like another") << "A{IF MSSQLX}B{fi}C" << "MSSQL" << "AC";
+    QTest::newRow("unclosed block runs to the end") << "A{IF ORA}B" << "MSSQL" << "A";
+    QTest::newRow("stray fi dropped") << "A{fi}B" << "MSSQL" << "AB";
+}
+
+void TstDbConnection::conditionalBlocks()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, driver);
+    QFETCH(QString, expected);
+    QCOMPARE(TConnection::ResolveConditionalBlocks(sql, driver), expected);
+}
+
+void TstDbConnection::conditionalBlocksRunOnTheDriver()
+{
+    TQuery q;
+    q.SetConnection(&Db());
+    q.SetSQL(QStringList{QStringLiteral("SELECT"), QStringLiteral("{IF MSSQL}'mssql'{fi}{IF ORA}'ora'{fi}"),
+                         QStringLiteral("{IF PG}'pg'{fi}{IF SQLITE}'sqlite'{fi} AS D, :P AS P")});
+    q.ParamByName(QStringLiteral("P")).SetAsInteger(5);
+    q.Open();
+    QCOMPARE(q.Fields(0).AsString(), TestSuite::IsPg() ? QStringLiteral("pg") : QStringLiteral("sqlite"));
+    QCOMPARE(q.Fields(1).AsInteger(), 5);
+}
+
+void TstDbConnection::rejectedStatementRaisesTheDatabaseMessage_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("sqliteText");
+    QTest::addColumn<QString>("pgText");
+
+    QTest::newRow("missing table") << "SELECT * FROM T_NOEXISTE" << "no such table: T_NOEXISTE" << "t_noexiste";
+    QTest::newRow("syntax") << "SELEC 1" << "syntax error" << "syntax error";
+    QTest::newRow("missing column") << "SELECT COL_NOEXISTE FROM T_MOVI" << "COL_NOEXISTE" << "col_noexiste";
+    QTest::newRow("constraint") << "INSERT INTO T_MOVI (TEX_MOVI) VALUES ('x')" << "COD_MOVI" << "cod_movi";
+}
+
+void TstDbConnection::rejectedStatementRaisesTheDatabaseMessage()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, sqliteText);
+    QFETCH(QString, pgText);
+    CreateMovements();
+    const QString expected = TestSuite::IsPg() ? pgText : sqliteText;
+    for (bool rows : {false, true}) {
+        try {
+            if (rows)
+                Db().OpenSQL(sql);
+            else
+                Db().ExecSQL(sql);
+            QFAIL("no error");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.Message().contains(expected, Qt::CaseInsensitive), qPrintable(e.Message()));
+        }
+    }
+}
+
+void TstDbConnection::connectionStaysUsableAfterAnError()
+{
+    CreateMovements();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, Db().ExecSQL(QStringLiteral("INSERT INTO T_MOVI (TEX_MOVI) VALUES ('x')")));
+    Db().ExecSQL(QStringLiteral("INSERT INTO T_MOVI (COD_MOVI) VALUES (1)"));
+    QCOMPARE(Count(), 1);
+}
+
+void TstDbConnection::rollbackLeavesNothing()
+{
+    CreateMovements();
+    Db().StartTransaction();
+    QVERIFY(Db().InTransaction());
+    for (int i = 1; i <= 5; ++i)
+        Db().ExecSQL(QStringLiteral("INSERT INTO T_MOVI (COD_MOVI) VALUES (:P)"), Params({{"P", Variant(i)}}));
+    QCOMPARE(Count(), 5); // seen inside the transaction
+    Db().Rollback();
+    QVERIFY(!Db().InTransaction());
+    QCOMPARE(Count(), 0);
+}
+
+void TstDbConnection::commitKeeps()
+{
+    CreateMovements();
+    Db().StartTransaction();
+    Db().ExecSQL(QStringLiteral("INSERT INTO T_MOVI (COD_MOVI) VALUES (1)"));
+    Db().Commit();
+    QVERIFY(!Db().InTransaction());
+    // Seen by another connection.
+    TConnection other;
+    m_root->Configure(other, false);
+    QCOMPARE(other.OpenSQL(QStringLiteral("SELECT COUNT(*) FROM T_MOVI")).rows[0][0].AsInteger(), 1);
+}
+
+void TstDbConnection::afterConnectRunsOnConnect()
+{
+    TConnection c;
+    int calls = 0;
+    c.AfterConnect = [&](TConnection &sender) {
+        ++calls;
+        QCOMPARE(&sender, &c);
+        QVERIFY(sender.Connected());
+    };
+    m_root->Configure(c, false);
+    QCOMPARE(calls, 1);
+    c.Open(); // already open: no second call
+    QCOMPARE(calls, 1);
+
+    TConnection failing;
+    failing.AfterConnect = [](TConnection &) { throw EDatabaseError(QStringLiteral("after connect failed")); };
+    try {
+        m_root->Configure(failing, false);
+        QFAIL("no error");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.Message(), QStringLiteral("after connect failed"));
+    }
+    QVERIFY(!failing.Connected());
+}
+
+void TstDbConnection::cachedUpdatesApplyInOneTransaction()
+{
+    CreateMovements();
+    auto q = EmptyMovementQuery();
+    QVERIFY(q->IsEmpty());
+    for (int i = 1; i <= 50; ++i)
+        AppendMovement(*q, Variant(100 + i), QStringLiteral("movimiento %1").arg(i), Day(2024, 1, 1 + i % 28), i * 1.5);
+    QCOMPARE(q->ChangeCount(), 50);
+    QCOMPARE(Count(), 0); // nothing written before the apply
+
+    QCOMPARE(q->ApplyUpdates(0), 0);
+    QVERIFY(!q->UpdatesPending());
+    QVERIFY(!Db().InTransaction());
+    QCOMPARE(Count(), 50);
+
+    // The ID column was left to the database: 50 different numbers.
+    const TDataPacket ids = Db().OpenSQL(QStringLiteral("SELECT COUNT(DISTINCT ID), MIN(ID), MAX(ID) FROM T_MOVI"));
+    QCOMPARE(ids.rows[0][0].AsInteger(), 50);
+    QVERIFY(ids.rows[0][1].AsInteger() >= 1);
+    const TDataPacket row = Db().OpenSQL(QStringLiteral("SELECT TEX_MOVI, FEC_PROC, VAL_MOVI FROM T_MOVI WHERE COD_MOVI = 110"));
+    QCOMPARE(row.rows[0][0].ToString(), QStringLiteral("movimiento 10"));
+    QCOMPARE(row.rows[0][2].AsDouble(), 15.0);
+    const TDataPacket dated = Db().OpenSQL(QStringLiteral("SELECT COUNT(*) FROM T_MOVI WHERE FEC_PROC = :PFEC"),
+                                           Params({{"PFEC", Variant::FromDate(Day(2024, 1, 11))}}));
+    QCOMPARE(dated.rows[0][0].AsInteger(), 2); // i = 10 and i = 38
+}
+
+void TstDbConnection::cachedUpdatesCountFailuresAndKeepThemPending()
+{
+    CreateMovements();
+    Db().ExecSQL(QStringLiteral("INSERT INTO T_MOVI (COD_MOVI) VALUES (7)"));
+    auto q = EmptyMovementQuery();
+    for (int i = 1; i <= 50; ++i) {
+        // Row 7 repeats a code already stored, rows 20 and 30 have none.
+        const Variant code = i == 20 || i == 30 ? Variant::Null() : Variant(i);
+        AppendMovement(*q, code, QStringLiteral("m%1").arg(i), Day(2024, 5, 1), i);
+    }
+    QCOMPARE(q->ApplyUpdates(-1), 3);
+    QVERIFY(!Db().InTransaction());
+    QCOMPARE(Count(), 1 + 47);
+    QCOMPARE(q->ChangeCount(), 3);
+    QVERIFY(q->UpdatesPending());
+
+    // Applying again tries only the failed rows.
+    QCOMPARE(q->ApplyUpdates(-1), 3);
+    QCOMPARE(Count(), 48);
+    q->CommitUpdates();
+    QVERIFY(!q->UpdatesPending());
+}
+
+void TstDbConnection::cachedUpdatesBeyondTheLimitKeepNothing()
+{
+    CreateMovements();
+    auto q = EmptyMovementQuery();
+    for (int i = 1; i <= 50; ++i)
+        AppendMovement(*q, i == 50 ? Variant::Null() : Variant(i), QString(), Day(2024, 5, 1), i);
+    try {
+        q->ApplyUpdates(0);
+        QFAIL("no error");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("COD_MOVI"), Qt::CaseInsensitive), qPrintable(e.Message()));
+    }
+    QVERIFY(!Db().InTransaction());
+    QCOMPARE(Count(), 0); // the 49 good rows went back with the failed one
+    QCOMPARE(q->ChangeCount(), 50);
+}
+
+void TstDbConnection::cachedUpdatesInTheCallersTransaction()
+{
+    CreateMovements();
+    auto q = EmptyMovementQuery();
+    for (int i = 1; i <= 5; ++i)
+        AppendMovement(*q, Variant(i), QString(), Day(2024, 5, 1), i);
+    AppendMovement(*q, Variant::Null(), QString(), Day(2024, 5, 1), 6);
+
+    Db().StartTransaction();
+    QCOMPARE(q->ApplyUpdates(-1), 1);
+    QVERIFY(Db().InTransaction()); // the caller's, still open
+    QCOMPARE(q->ChangeCount(), 6); // the caller may still roll back
+    QCOMPARE(Count(), 5);
+    Db().Rollback();
+    QCOMPARE(Count(), 0);
+
+    Db().StartTransaction();
+    QCOMPARE(q->ApplyUpdates(-1), 1);
+    Db().Commit();
+    q->CommitUpdates();
+    QCOMPARE(Count(), 5);
+}
+
+void TstDbConnection::cachedUpdatesFollowEditsAndDeletes()
+{
+    CreateMovements();
+    auto q = EmptyMovementQuery();
+    for (int i = 1; i <= 4; ++i)
+        AppendMovement(*q, Variant(i), QStringLiteral("m%1").arg(i), Day(2024, 5, 1), i);
+    q->First();
+    q->Next();
+    q->Delete(); // m2 never goes in
+    q->First();
+    q->Edit();
+    q->FieldByName(QStringLiteral("TEX_MOVI")).SetAsString(QStringLiteral("m1 corregido"));
+    q->Post();
+    QCOMPARE(q->ChangeCount(), 3);
+    QCOMPARE(q->ApplyUpdates(-1), 0);
+    const TDataPacket p = Db().OpenSQL(QStringLiteral("SELECT COD_MOVI, TEX_MOVI FROM T_MOVI ORDER BY COD_MOVI"));
+    QCOMPARE(p.rows.size(), size_t(3));
+    QCOMPARE(p.rows[0][1].ToString(), QStringLiteral("m1 corregido"));
+    QCOMPARE(p.rows[1][0].AsInteger(), 3);
+    QCOMPARE(p.rows[2][0].AsInteger(), 4);
+}
+
+void TstDbConnection::withoutCachedUpdatesNothingIsPending()
+{
+    CreateMovements();
+    auto q = EmptyMovementQuery();
+    q->SetCachedUpdates(false);
+    AppendMovement(*q, Variant(1), QString(), Day(2024, 5, 1), 1);
+    QVERIFY(!q->UpdatesPending());
+    QCOMPARE(q->ApplyUpdates(), 0);
+    QCOMPARE(Count(), 0);
+}
+
+void TstDbConnection::aliasConnects()
+{
+    SDatabase db;
+    db.ConnectAlias(m_root->Alias(), m_root->User(), m_root->Password());
+    QCOMPARE(db.DriverName(), TestSuite::Driver());
+    db.Open();
+    QVERIFY(db.Connected());
+    QCOMPARE(db.OpenSQL(QStringLiteral("SELECT 1")).rows[0][0].AsInteger(), 1);
+}
+
+void TstDbConnection::aliasMissingNamesAliasAndFile()
+{
+    SDatabase db;
+    try {
+        db.ConnectAlias(QStringLiteral("NO_EXISTE"), m_root->User(), m_root->Password());
+        QFAIL("no error");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("NO_EXISTE")), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(m_root->Path(QStringLiteral("Version/Conexiones.ini"))), qPrintable(e.Message()));
+    }
+    // No settings file at all.
+    const QString missing = m_root->Path(QStringLiteral("Version/Otro.ini"));
+    try {
+        TConnectionAlias::Read(QStringLiteral("TEST"), missing);
+        QFAIL("no error");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("TEST")), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(missing), qPrintable(e.Message()));
+    }
+}
+
+void TstDbConnection::aliasUnknownDriverNamesAliasAndFile()
+{
+    const QString ini = m_root->Path(QStringLiteral("Version/Conexiones.ini"));
+    TestSuite::WriteFile(ini, QStringLiteral("[RARO]\nDriver=DB2\nDatabase=x\n[SIN]\nDatabase=x\n"));
+    for (const QString alias : {QStringLiteral("RARO"), QStringLiteral("SIN")}) {
+        try {
+            TConnectionAlias::Read(alias);
+            QFAIL("no error");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.Message().contains(alias), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(ini), qPrintable(e.Message()));
+        }
+    }
+}
+
+void TstDbConnection::badPasswordNeverShown()
+{
+    if (!TestSuite::IsPg())
+        QSKIP("PostgreSQL only: SQLite has no login");
+    const QString secret = QStringLiteral("Cl4ve-Secreta-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    SDatabase db;
+    db.ConnectAlias(m_root->Alias(), m_root->User(), secret);
+    try {
+        db.Open();
+        QFAIL("connected with a wrong password");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(!e.Message().contains(secret), qPrintable(e.Message()));
+        QVERIFY2(!e.Message().contains(QStringLiteral("Cl4ve")), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("password"), Qt::CaseInsensitive)
+                     || e.Message().contains(QStringLiteral("authentication"), Qt::CaseInsensitive),
+                 qPrintable(e.Message()));
+    }
+    QVERIFY(!db.Connected());
+}
+
+QTEST_MAIN(TstDbConnection)
+#include "tst_db_connection.moc"

@@ -1,0 +1,174 @@
+#include "data/ClientDataSet.h"
+#include "framework/DBGrid.h"
+#include "framework/DataSource.h"
+#include "platform/Exception.h"
+
+#include <QHeaderView>
+#include <QtTest>
+#include <memory>
+
+// The forms' data grid: its columns, their titles and widths, and its binding
+// to a dataset directly or through a data source.
+class TstDBGrid : public QObject
+{
+    Q_OBJECT
+
+private:
+    static std::unique_ptr<TClientDataSet> Movements();
+    static QString Header(const TDBGrid &g, int column)
+    {
+        return g.model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    static QString Cell(const TDBGrid &g, int row, int column)
+    {
+        return g.model()->data(g.model()->index(row, column)).toString();
+    }
+
+private slots:
+    void defaultColumnsAreTheFields();
+    void addedColumnsReplaceTheDefaultOnes();
+    void columnChangesShowAtOnce();
+    void widthsSurviveAReopen();
+    void clearBringsBackTheDefaultColumns();
+    void columnOutOfRangeIsAListError();
+    void followsTheDataSource();
+    void currentRowFollowsTheCursor();
+};
+
+std::unique_ptr<TClientDataSet> TstDBGrid::Movements()
+{
+    auto ds = std::make_unique<TClientDataSet>();
+    ds->AddFieldDef(TFieldDef(QStringLiteral("COD_CONT"), TFieldType::String, 10, QStringLiteral("Cuenta")));
+    ds->AddFieldDef(TFieldDef(QStringLiteral("VAL_TRAN"), TFieldType::Float));
+    ds->AddFieldDef(TFieldDef(QStringLiteral("COD_TERC"), TFieldType::Float, 0, QStringLiteral("Tercero")));
+    ds->CreateDataSet();
+    for (int i = 1; i <= 3; ++i) {
+        ds->Append();
+        ds->FieldByName(QStringLiteral("COD_CONT")).SetAsString(QStringLiteral("51050%1").arg(i));
+        ds->FieldByName(QStringLiteral("VAL_TRAN")).SetAsFloat(i * 100);
+        ds->FieldByName(QStringLiteral("COD_TERC")).SetAsFloat(800000000 + i);
+        ds->Post();
+    }
+    ds->First();
+    return ds;
+}
+
+void TstDBGrid::defaultColumnsAreTheFields()
+{
+    auto ds = Movements();
+    TDBGrid grid;
+    QCOMPARE(grid.Columns().Count(), 0);
+    grid.SetDataSet(ds.get());
+    QCOMPARE(grid.Columns().GetState(), TDBGridColumns::State::Default);
+    QCOMPARE(grid.Columns().Count(), 3);
+    QCOMPARE(grid.Columns()[0].FieldName(), QStringLiteral("COD_CONT"));
+    QCOMPARE(grid.Columns()[2].FieldName(), QStringLiteral("COD_TERC"));
+    QCOMPARE(grid.model()->columnCount(), 3);
+    QCOMPARE(grid.model()->rowCount(), 3);
+    QCOMPARE(Header(grid, 0), QStringLiteral("Cuenta"));   // the display label
+    QCOMPARE(Header(grid, 1), QStringLiteral("VAL_TRAN")); // the name when no label
+    QCOMPARE(Cell(grid, 1, 0), QStringLiteral("510502"));
+}
+
+void TstDBGrid::addedColumnsReplaceTheDefaultOnes()
+{
+    auto ds = Movements();
+    TDBGrid grid;
+    grid.SetDataSet(ds.get());
+    grid.Columns().Add(QStringLiteral("COD_TERC"), QStringLiteral("NIT"), 120);
+    grid.Columns().Add(QStringLiteral("COD_CONT"), QString(), 80);
+    QCOMPARE(grid.Columns().GetState(), TDBGridColumns::State::Customized);
+    QCOMPARE(grid.Columns().Count(), 2);
+    QCOMPARE(grid.model()->columnCount(), 2);
+    QCOMPARE(Header(grid, 0), QStringLiteral("NIT"));
+    QCOMPARE(Header(grid, 1), QStringLiteral("Cuenta")); // no title: the field's label
+    QCOMPARE(Cell(grid, 0, 0), QStringLiteral("800000001"));
+    QCOMPARE(Cell(grid, 2, 1), QStringLiteral("510503"));
+    QCOMPARE(grid.columnWidth(0), 120);
+    QCOMPARE(grid.columnWidth(1), 80);
+}
+
+void TstDBGrid::columnChangesShowAtOnce()
+{
+    auto ds = Movements();
+    TDBGrid grid;
+    grid.SetDataSet(ds.get());
+    TColumn &c = grid.Columns().Add(QStringLiteral("COD_CONT"));
+    c.SetTitleCaption(QStringLiteral("Cuenta contable"));
+    c.SetWidth(150);
+    QCOMPARE(Header(grid, 0), QStringLiteral("Cuenta contable"));
+    QCOMPARE(grid.columnWidth(0), 150);
+    c.SetFieldName(QStringLiteral("VAL_TRAN"));
+    QCOMPARE(Cell(grid, 0, 0), QStringLiteral("100"));
+    grid.Columns().Delete(0);
+    QCOMPARE(grid.Columns().Count(), 0);
+}
+
+void TstDBGrid::widthsSurviveAReopen()
+{
+    auto ds = Movements();
+    TDBGrid grid;
+    grid.Columns().Add(QStringLiteral("COD_CONT"), QStringLiteral("Cuenta"), 133);
+    grid.SetDataSet(ds.get());
+    QCOMPARE(grid.columnWidth(0), 133);
+    const QString xml = ds->XMLData();
+    ds->Close();
+    ds->SetXMLData(xml);
+    QCOMPARE(grid.model()->rowCount(), 3);
+    QCOMPARE(grid.columnWidth(0), 133);
+}
+
+void TstDBGrid::clearBringsBackTheDefaultColumns()
+{
+    auto ds = Movements();
+    TDBGrid grid;
+    grid.SetDataSet(ds.get());
+    grid.Columns().Add(QStringLiteral("COD_TERC"));
+    grid.Columns().Clear();
+    QCOMPARE(grid.Columns().GetState(), TDBGridColumns::State::Default);
+    QCOMPARE(grid.Columns().Count(), 3);
+    QCOMPARE(grid.model()->columnCount(), 3);
+}
+
+void TstDBGrid::columnOutOfRangeIsAListError()
+{
+    TDBGrid grid;
+    QVERIFY_THROWS_EXCEPTION(EListError, grid.Columns()[0]);
+    grid.Columns().Add(QStringLiteral("A"));
+    QVERIFY_THROWS_EXCEPTION(EListError, grid.Columns()[1]);
+    QVERIFY_THROWS_EXCEPTION(EListError, grid.Columns()[-1]);
+    QVERIFY_THROWS_EXCEPTION(EListError, grid.Columns().Delete(1));
+}
+
+void TstDBGrid::followsTheDataSource()
+{
+    auto first = Movements();
+    TClientDataSet second;
+    second.AddFieldDef(TFieldDef(QStringLiteral("NOM_EMPR"), TFieldType::String, 20));
+    second.CreateDataSet();
+    TDataSource source;
+    source.SetDataSet(first.get());
+    TDBGrid grid;
+    grid.SetDataSource(&source);
+    QCOMPARE(grid.DataSet(), first.get());
+    QCOMPARE(grid.model()->rowCount(), 3);
+    source.SetDataSet(&second);
+    QCOMPARE(grid.DataSet(), &second);
+    QCOMPARE(grid.model()->rowCount(), 0);
+    QCOMPARE(grid.Columns().Count(), 1);
+    QCOMPARE(grid.Columns()[0].FieldName(), QStringLiteral("NOM_EMPR"));
+}
+
+void TstDBGrid::currentRowFollowsTheCursor()
+{
+    auto ds = Movements();
+    TDBGrid grid;
+    grid.SetDataSet(ds.get());
+    ds->Last();
+    QCOMPARE(grid.currentIndex().row(), 2);
+    ds->First();
+    QCOMPARE(grid.currentIndex().row(), 0);
+}
+
+QTEST_MAIN(TstDBGrid)
+#include "tst_dbgrid.moc"
