@@ -72,6 +72,13 @@ public:
     void LimpiarRegistroProc(TCustomRemoteServer *pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,
                              const QString &pStCodUsua, const QString &pStCodProg);
 
+    // --- The error report of a run.
+    QString gStTituloRpt;
+    QString gStRptDefinicion;
+    // Prints the client-side list and the stored rows of the company and
+    // session; pBoCliente is accepted and not used.
+    void GenerarRptError(int32_t pInSessionID, TClientDataSet *pQryGnEmpre, bool pBoCliente);
+
     // The statements of the database writers for a driver name.
     static QStringList AppendStatementLines(const QString &driverName);
     static QStringList InsertStatementLines(const QString &driverName);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "HostOptions.h"
+
+class QWidget;
+
+// A process run without a window: the dates go into EdtFecInic and
+// EdtFecFina, BitBtnAcepta is pressed, every message box is printed on
+// standard output, and with --report BitBtnErrores is pressed with the
+// preview written to the PDF file. The answer is the exit status: 0 after
+// "Proceso Terminado Exitosamente", 1 after "Proceso Terminado con Errores.
+// Por Favor Verifique", 2 after any error.
+namespace BatchRun {
+
+// Replaces the dialogs service by the console one, which also records what
+// was shown. Called before the module loads, so a failing load is printed.
+void InstallConsoleDialogs();
+
+int Run(QWidget &form, const HostOptions &options);
+
+} // namespace BatchRun

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Batch runs write the error report's preview to a PDF file instead of
+// showing it.
+namespace ReportOutput {
+
+// Asks the report layer to write every preview of this process to `path`.
+// False when the runtime has no such setting yet.
+bool RoutePreviewToPdf(const QString &path);
+
+} // namespace ReportOutput

@@ -1,0 +1,356 @@
+#include "export/DtmNmPlSol.h"
+
+#include "gnlibre/DtmGnLibre.h"
+#include "platform/Application.h"
+#include "platform/DateFormat.h"
+#include "platform/Exception.h"
+#include "platform/NumberFormat.h"
+#include "platform/SuitePaths.h"
+#include "progress/FrmProgress.h"
+
+TDtmNmPlSol *DtmNmPlSol = nullptr;
+
+namespace {
+
+SClientDataSet *NewDataSet(QObject *owner, const char *name, const char *provider, const QStringList &sql)
+{
+    auto *ds = new SClientDataSet(owner);
+    ds->setObjectName(QLatin1String(name));
+    ds->SetProviderName(QLatin1String(provider));
+    ds->SetSQL(sql);
+    return ds;
+}
+
+void Field(SClientDataSet *ds, const char *name, TFieldType type, int size = 0, const char *label = nullptr)
+{
+    // A text field without a stated size holds 20 characters.
+    if (size == 0 && (type == TFieldType::String || type == TFieldType::FixedChar))
+        size = 20;
+    ds->AddFieldDef(TFieldDef(QLatin1String(name), type, size, label ? QString::fromUtf8(label) : QString()));
+}
+
+void ParamType(SClientDataSet *ds, const char *name, TFieldType type)
+{
+    ds->ParamByName(QLatin1String(name)).SetDataType(type);
+}
+
+GnTextNumbers Fit;
+
+QString Left(int16_t width, const QString &text, QChar fill = QLatin1Char(' '))
+{
+    return GnTextNumbers::CorregirLongitud(width, text, QLatin1Char('I'), fill, QLatin1Char('I'));
+}
+
+QString Right(int16_t width, const QString &text, QChar fill = QLatin1Char('0'))
+{
+    return GnTextNumbers::CorregirLongitud(width, text, QLatin1Char('D'), fill, QLatin1Char('D'));
+}
+
+} // namespace
+
+TDtmNmPlSol::TDtmNmPlSol(QObject *owner) : QObject(owner)
+{
+    setObjectName(QStringLiteral("DtmNmPlSol"));
+    using T = TFieldType;
+
+    QryNmNcmov = NewDataSet(this, "QryNmNcmov", "DtsPNmNcmov",
+                            {QStringLiteral("SELECT *"), QStringLiteral("  FROM NM_NCMOV"),
+                             QStringLiteral("WHERE FEC_PROC >= :FECINIC"), QStringLiteral("  AND FEC_PROC <= :FECFINA ")});
+    ParamType(QryNmNcmov, "FECINIC", T::DateTime);
+    ParamType(QryNmNcmov, "FECFINA", T::DateTime);
+    Field(QryNmNcmov, "COD_CONT", T::SmallInt, 0, "Código Contabilización");
+    Field(QryNmNcmov, "FEC_PROC", T::DateTime, 0, "Fecha Proceso");
+    Field(QryNmNcmov, "COD_IPRO", T::SmallInt, 0, "Identificación Proceso");
+    Field(QryNmNcmov, "CAM_RELA", T::String, 20, "Campo Relación");
+    Field(QryNmNcmov, "COD_CONC", T::SmallInt, 0, "Concepto");
+    Field(QryNmNcmov, "COD_CUEN", T::String, 30, "Cuenta Contable");
+    Field(QryNmNcmov, "SUB_CUE1", T::String, 20, "SubCuenta 1");
+    Field(QryNmNcmov, "SUB_CUE2", T::String, 20, "SubCuenta 2");
+    Field(QryNmNcmov, "SUB_CUE3", T::String, 20, "SubCuenta 3");
+    Field(QryNmNcmov, "SUB_CUE4", T::String, 20, "SubCuenta 4");
+    Field(QryNmNcmov, "SUB_CUE5", T::String, 20, "SubCuenta 5");
+    Field(QryNmNcmov, "TIP_CONT", T::String, 1, "Tipo Contabilización");
+    Field(QryNmNcmov, "TIP_REGI", T::String, 2, "Tipo Registro");
+    Field(QryNmNcmov, "VAL_TRAN", T::Float, 0, "Valor Transacción");
+    Field(QryNmNcmov, "NAT_TRAN", T::String, 1, "Naturaleza Transacción");
+    Field(QryNmNcmov, "COD_CCOS", T::SmallInt, 0, "Centro Costo");
+    Field(QryNmNcmov, "COD_TERC", T::Float, 0, "Tercero");
+    Field(QryNmNcmov, "OBS_ERVA", T::String, 250, "Observaciones");
+    Field(QryNmNcmov, "COD_CLAV", T::String, 15, "Clave Contable");
+    Field(QryNmNcmov, "MAN_SCME", T::String, 1, "Maneja SMCE");
+    Field(QryNmNcmov, "NRO_DOCU", T::String, 20, "Nro. Documento");
+    Field(QryNmNcmov, "FEC_DOCU", T::DateTime, 0, "Fecha Documento");
+    Field(QryNmNcmov, "EST_MOVI", T::String, 1, "Estado Movimiento");
+    Field(QryNmNcmov, "CCO_RELA", T::String, 30, "Centro Costo Relacionado");
+    Field(QryNmNcmov, "COD_TREL", T::String, 30, "Tercero Relacionado");
+    for (int i = 1; i <= 10; ++i) {
+        const QByteArray name = i < 10 ? "CAM_ADI" + QByteArray::number(i) : QByteArray("CAM_AD10");
+        const QByteArray label = "Campo Adicional " + QByteArray::number(i);
+        Field(QryNmNcmov, name.constData(), T::String, 20, label.constData());
+    }
+    Field(QryNmNcmov, "COD_TCXP", T::String, 2, "Código Cuenta por Pagar");
+
+    QryData = NewDataSet(this, "QryData", "DtsPData", {});
+    Field(QryData, "cod_cont", T::SmallInt);
+    Field(QryData, "nat_tran", T::String, 1);
+    Field(QryData, "cod_cuen", T::String, 30);
+    Field(QryData, "cod_terc", T::Float);
+    Field(QryData, "val_tran", T::Float);
+    Field(QryData, "cco_rela", T::String, 30);
+    Field(QryData, "cam_rela", T::String, 20);
+
+    QryNmNcmco = NewDataSet(this, "QryNmNcmco", "DtsPNmNcmco",
+                            {QStringLiteral("SELECT * FROM NM_NCMCO"), QStringLiteral("WHERE COD_EMPR = :CODEMPR")});
+    ParamType(QryNmNcmco, "CODEMPR", T::SmallInt);
+    Field(QryNmNcmco, "ACT_USUA", T::String, 8);
+    Field(QryNmNcmco, "ACT_HORA", T::DateTime);
+    Field(QryNmNcmco, "ACT_ESTA", T::String, 1);
+    Field(QryNmNcmco, "COD_EMPR", T::SmallInt);
+    Field(QryNmNcmco, "COD_CONT", T::SmallInt);
+    Field(QryNmNcmco, "COD_CUEN", T::String, 30);
+    for (const char *sub : {"SUB_CUE1", "SUB_CUE2", "SUB_CUE3", "SUB_CUE4", "SUB_CUE5"})
+        Field(QryNmNcmco, sub, T::String, 20);
+    Field(QryNmNcmco, "NOM_CUEN", T::String, 60);
+    for (const char *flag : {"NAT_CUEN", "MAN_CCOS", "MAN_TERC", "TIP_TERC"})
+        Field(QryNmNcmco, flag, T::String, 1);
+    Field(QryNmNcmco, "NIT_TERC", T::Float);
+    Field(QryNmNcmco, "COD_CLAV", T::String, 15);
+    for (const char *flag : {"MAN_BASE", "TIP_EMBA", "OBS_ACUM"})
+        Field(QryNmNcmco, flag, T::String, 1);
+
+    QryNmNccon = NewDataSet(this, "QryNmNccon", "DtsPNmNccon",
+                            {QStringLiteral("SELECT NOM_CONT, CAM_RELA, COD_EMPR, COD_CONT"), QStringLiteral("FROM NM_NCCON"),
+                             QStringLiteral("WHERE COD_EMPR = :CODEMPR AND COD_CONT = :CODCONT")});
+    ParamType(QryNmNccon, "CODEMPR", T::SmallInt);
+    ParamType(QryNmNccon, "CODCONT", T::SmallInt);
+    Field(QryNmNccon, "NOM_CONT", T::String, 40);
+    Field(QryNmNccon, "CAM_RELA", T::String, 8);
+    Field(QryNmNccon, "COD_EMPR", T::SmallInt);
+    Field(QryNmNccon, "COD_CONT", T::SmallInt);
+
+    QryGnTerce = NewDataSet(this, "QryGnTerce", "DtsPGnTerce",
+                            {QStringLiteral("select cod_terc, dig_veri, tip_terc"), QStringLiteral("from gn_terce"),
+                             QStringLiteral("where cod_empr = :CODEMPR"), QStringLiteral("  and cod_terc = :CODTERC")});
+    ParamType(QryGnTerce, "CODEMPR", T::SmallInt);
+    ParamType(QryGnTerce, "CODTERC", T::Float);
+    Field(QryGnTerce, "cod_terc", T::Float);
+    Field(QryGnTerce, "dig_veri", T::SmallInt);
+    Field(QryGnTerce, "tip_terc", T::String, 1);
+
+    QryNmMovto = NewDataSet(this, "QryNmMovto", "DtsPNmMovto",
+                            {QStringLiteral("select cod_conc, cod_cuen, cod_ccos, cod_cont, tip_cont, cod_terc,"),
+                             QStringLiteral("val_tran, nat_tran, obs_erva"), QStringLiteral("from nm_ncmov"),
+                             QStringLiteral("where fec_proc >= :FECINIC"), QStringLiteral("  and fec_proc <= :FECFINA"),
+                             QStringLiteral(" "), QStringLiteral(" ")});
+    ParamType(QryNmMovto, "FECINIC", T::DateTime);
+    ParamType(QryNmMovto, "FECFINA", T::DateTime);
+    Field(QryNmMovto, "cod_conc", T::SmallInt, 0, "Concepto");
+    Field(QryNmMovto, "cod_cuen", T::String, 16, "Cuenta");
+    Field(QryNmMovto, "cod_ccos", T::SmallInt, 0, "Centro de Costo");
+    Field(QryNmMovto, "val_tran", T::Float, 0, "Valor");
+    Field(QryNmMovto, "nat_tran", T::String, 1, "Naturaleza");
+
+    QryNmCtaco = NewDataSet(this, "QryNmCtaco", "DtsPNmCtaco",
+                            {QStringLiteral("select cod_cuen, man_terc"), QStringLiteral("from nm_ctaco"),
+                             QStringLiteral("where cod_empr = :CODEMPR")});
+    ParamType(QryNmCtaco, "CODEMPR", T::SmallInt);
+    Field(QryNmCtaco, "cod_cuen", T::String, 16);
+    Field(QryNmCtaco, "man_terc", T::String, 1);
+
+    QryNmNcconC = NewDataSet(this, "QryNmNcconC", "DtsPNmNcconC",
+                             {QStringLiteral("SELECT COD_CONT, NOM_CONT"), QStringLiteral("  FROM NM_NCCON"),
+                              QStringLiteral(" WHERE COD_EMPR = :PSMCOD_EMPR")});
+    ParamType(QryNmNcconC, "PSMCOD_EMPR", T::SmallInt);
+    Field(QryNmNcconC, "COD_CONT", T::SmallInt);
+    Field(QryNmNcconC, "NOM_CONT", T::String, 40);
+}
+
+TDtmNmPlSol::~TDtmNmPlSol()
+{
+    gTxArcData.CloseQuietly();
+    if (DtmNmPlSol == this)
+        DtmNmPlSol = nullptr;
+}
+
+void TDtmNmPlSol::SetRemoteServer(TCustomRemoteServer *server)
+{
+    for (SClientDataSet *ds : findChildren<SClientDataSet *>(QString(), Qt::FindDirectChildrenOnly))
+        ds->SetRemoteServer(server);
+}
+
+QString TDtmNmPlSol::SentenciaWhere() const
+{
+    const QString text = QryNmNcmov->CommandText();
+    const QString upper = text.toUpper();
+    const qsizetype where = upper.indexOf(QLatin1String("WHERE"));
+    if (where < 0)
+        return QString();
+    const qsizetype order = upper.indexOf(QLatin1String("ORDER BY"));
+    if (order >= 0)
+        return text.mid(where, order - where);
+    return text.mid(where);
+}
+
+void TDtmNmPlSol::GenerarQueryDatos()
+{
+    QryData->Close();
+    m_thirdParties.clear();
+    m_relatedNames.clear();
+    QryData->SetSQL({QStringLiteral("select cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela, sum(val_tran) as val_tran"),
+                     QStringLiteral("from nm_ncmov"), SentenciaWhere(),
+                     QStringLiteral("group by cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela")});
+    QryData->ParamByName(QStringLiteral("FECINIC")).SetAsDate(gDtFecInic);
+    QryData->ParamByName(QStringLiteral("FECFINA")).SetAsDate(gDtFecFina);
+    QryData->Open();
+}
+
+void TDtmNmPlSol::Procesar()
+{
+    TField &account = QryData->FieldByName(QStringLiteral("cod_cuen"));
+    QryData->First();
+    while (!QryData->Eof()) {
+        try {
+            ProcesarLinea();
+        } catch (const Exception &e) {
+            DtmGnLibre->GrabarLogQ2Cli(e.Message());
+        }
+        if (FrmProgress && FrmProgress->gBoCancel)
+            break;
+        QryData->Next();
+        if (FrmProgress)
+            FrmProgress->Siguiente(QryData->Eof() ? QString() : account.AsString());
+    }
+}
+
+const TDtmNmPlSol::ThirdParty &TDtmNmPlSol::LookUpThirdParty(int32_t company, double code)
+{
+    auto it = m_thirdParties.constFind(code);
+    if (it != m_thirdParties.constEnd())
+        return *it;
+    DtmGnLibre->ReConsultar(*QryGnTerce, {Variant(company), Variant(code)});
+    ThirdParty t;
+    t.found = !QryGnTerce->IsEmpty();
+    if (t.found) {
+        t.checkDigit = static_cast<int16_t>(QryGnTerce->FieldByName(QStringLiteral("dig_veri")).AsInteger());
+        t.type = QryGnTerce->FieldByName(QStringLiteral("tip_terc")).AsString();
+    }
+    return *m_thirdParties.insert(code, t);
+}
+
+void TDtmNmPlSol::ProcesarLinea()
+{
+    const int32_t company = static_cast<int32_t>(Application()->Tag());
+    TField &codCont = QryData->FieldByName(QStringLiteral("cod_cont"));
+    TField &natTran = QryData->FieldByName(QStringLiteral("nat_tran"));
+    TField &codCuen = QryData->FieldByName(QStringLiteral("cod_cuen"));
+    TField &codTerc = QryData->FieldByName(QStringLiteral("cod_terc"));
+    TField &valTran = QryData->FieldByName(QStringLiteral("val_tran"));
+    TField &ccoRela = QryData->FieldByName(QStringLiteral("cco_rela"));
+    TField &camRela = QryData->FieldByName(QStringLiteral("cam_rela"));
+
+    DtmGnLibre->ReConsultar(*QryNmNccon, {Variant(company), codCont.Value()});
+
+    QString line = FormatDateTime(QStringLiteral("dd mmm yyyy"), gDtFecFina);
+    const QString account = codCuen.AsString();
+    line += Left(12, account);
+    const QString amount = Right(12, FormatFloat(QStringLiteral("0.00"), valTran.AsFloat()));
+    const QString zero = Right(12, QStringLiteral("0.00"));
+    if (natTran.AsString() == QLatin1String("D"))
+        line += amount + zero;
+    else
+        line += zero + amount;
+
+    if (!QryNmNcmco->Locate(QStringLiteral("cod_cuen;COD_CONT"), Variant(std::vector<Variant>{Variant(account), codCont.Value()})))
+        throw Exception(QStringLiteral("Cuenta Contable no Existe en Maestro de Cuentas. [") + account + QLatin1Char(']'));
+
+    int16_t checkDigit = 0;
+    bool lookedUp = false;
+    QString thirdPartyType;
+    if (QryNmNcmco->FieldByName(QStringLiteral("MAN_TERC")).AsString() == QLatin1String("S")) {
+        const ThirdParty &t = LookUpThirdParty(company, codTerc.IsNull() ? 0.0 : codTerc.AsFloat());
+        if (!t.found)
+            throw Exception(QStringLiteral("Tercero no Existe en Maestro de Tercero. [")
+                            + (codTerc.IsNull() ? QString() : FloatToStr(codTerc.AsFloat())) + QLatin1Char(']'));
+        lookedUp = true;
+        checkDigit = t.checkDigit;
+        thirdPartyType = t.type;
+        if (t.type == QLatin1String("C"))
+            line += QStringLiteral("CC ");
+        else if (t.type == QLatin1String("N"))
+            line += QStringLiteral("NIT");
+        else if (t.type == QLatin1String("E"))
+            line += QStringLiteral("EXT");
+        else if (t.type == QLatin1String("T"))
+            line += QStringLiteral("TAR");
+    } else {
+        line += QStringLiteral("NIT");
+    }
+
+    if (codTerc.IsNull())
+        line += Left(12, QStringLiteral("0"), QLatin1Char('0'));
+    else
+        line += Right(12, FloatToStr(codTerc.AsFloat()));
+    line += lookedUp && thirdPartyType == QLatin1String("C") ? QStringLiteral("0") : QStringLiteral("-");
+    line += QString::number(checkDigit);
+    line += Left(9, ccoRela.AsString());
+
+    const int32_t related = StrToInt(camRela.AsString());
+    line += Left(20, CampoRelacionado(QryNmNccon->FieldByName(QStringLiteral("CAM_RELA")).AsString(), related));
+    line += QStringLiteral("000");
+    gTxArcData.WriteLn(line);
+}
+
+QString TDtmNmPlSol::CampoRelacionado(const QString &pStCamRela, int32_t pInCamRela)
+{
+    const int32_t company = static_cast<int32_t>(Application()->Tag());
+    const QString key = QStringLiteral("%1|%2|%3").arg(company).arg(pStCamRela).arg(pInCamRela);
+    const auto cached = m_relatedNames.constFind(key);
+    if (cached != m_relatedNames.constEnd())
+        return *cached;
+    const QString name = RelatedName(company, pStCamRela, pInCamRela);
+    m_relatedNames.insert(key, name);
+    return name;
+}
+
+QString TDtmNmPlSol::RelatedName(int32_t company, const QString &kind, int32_t code)
+{
+    QString result;
+    if (!QryConsulta)
+        throw Exception(QStringLiteral("CampoRelacionado: no statement dataset"));
+    QryConsulta->Close();
+    QryConsulta->ClearSQL();
+    QString column, table;
+    if (kind == QLatin1String("COD_TNOM")) {
+        column = QStringLiteral("nom_tnom");
+        table = QStringLiteral("nm_tnomi");
+    } else if (kind == QLatin1String("COD_CCOS")) {
+        column = QStringLiteral("nom_ccos");
+        table = QStringLiteral("gn_ccost");
+    } else if (kind == QLatin1String("COD_GAST")) {
+        column = QStringLiteral("nom_gast");
+        table = QStringLiteral("nm_gacon");
+    } else {
+        return result;
+    }
+    QryConsulta->SetSQL({QStringLiteral("select ") + column + QLatin1Char(' '), QStringLiteral("from ") + table + QStringLiteral("   "),
+                         QStringLiteral("where cod_empr = ") + QString::number(company),
+                         QStringLiteral("  and ") + kind + QStringLiteral(" = ") + QString::number(code)});
+    try {
+        QryConsulta->Open();
+        if (!QryConsulta->IsEmpty() && !QryConsulta->Fields(0).IsNull())
+            result = QryConsulta->Fields(0).AsString();
+    } catch (...) {
+        QryConsulta->Close();
+        throw;
+    }
+    QryConsulta->Close();
+    return result;
+}
+
+QString TDtmNmPlSol::RutaArchivoPlano(TDateTime fechaFinal)
+{
+    const QString windowsPath = QStringLiteral("C:\\Valtiq\\Zazi\\nm\\wrk\\Valtiq")
+        + GnDateParts::NombreMes(static_cast<int16_t>(GnDateParts::Month(fechaFinal)), QLatin1Char('A'))
+        + FormatFloat(QStringLiteral("00"), GnDateParts::Day(fechaFinal)) + QString::number(GnDateParts::Year(fechaFinal));
+    return SuitePaths::MapWindowsPath(windowsPath);
+}

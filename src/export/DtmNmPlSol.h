@@ -1,0 +1,73 @@
+#pragma once
+
+#include "framework/SClientDataSet.h"
+#include "platform/DateTime.h"
+#include "platform/TextFile.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+class TCustomRemoteServer;
+
+// The data module of the export: the datasets through which it reads the
+// payroll's accounting movements and the masters it checks them against,
+// the dates of the run and the flat file being written.
+class TDtmNmPlSol : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDtmNmPlSol(QObject *owner = nullptr);
+    ~TDtmNmPlSol() override;
+
+    TDateTime gDtFecFina = 0;
+    TDateTime gDtFecInic = 0;
+    QString gStArchivoDeDatos;
+    TTextFile gTxArcData;
+
+    SClientDataSet *QryNmNcmov = nullptr;
+    SClientDataSet *QryData = nullptr;
+    SClientDataSet *QryNmNcmco = nullptr;
+    SClientDataSet *QryNmNccon = nullptr;
+    SClientDataSet *QryGnTerce = nullptr;
+    SClientDataSet *QryNmMovto = nullptr;
+    SClientDataSet *QryNmCtaco = nullptr;
+    SClientDataSet *QryNmNcconC = nullptr;
+    // The statement dataset of the process form, used for related names.
+    SClientDataSet *QryConsulta = nullptr;
+
+    // Every dataset of the module reads through this application server.
+    void SetRemoteServer(TCustomRemoteServer *server);
+
+    // Rebuilds and opens the grouped movements of gDtFecInic..gDtFecFina.
+    void GenerarQueryDatos();
+    // Walks the grouped movements writing one line each into gTxArcData.
+    void Procesar();
+    // Builds and writes the line of the current group, or raises the reason.
+    void ProcesarLinea();
+    // The condition part of the movement grid's statement.
+    QString SentenciaWhere() const;
+    // The name of a related item of kind "COD_TNOM", "COD_CCOS" or "COD_GAST".
+    QString CampoRelacionado(const QString &pStCamRela, int32_t pInCamRela);
+
+    // The path of the flat file of a run ending on `fechaFinal`:
+    // Zazi/nm/wrk/Valtiq + month abbreviation + day + year, under the suite root.
+    static QString RutaArchivoPlano(TDateTime fechaFinal);
+
+private:
+    struct ThirdParty
+    {
+        bool found = false;
+        int16_t checkDigit = 0;
+        QString type;
+    };
+    const ThirdParty &LookUpThirdParty(int32_t company, double code);
+    QString RelatedName(int32_t company, const QString &kind, int32_t code);
+
+    // Within one run the masters do not change: each third party and each
+    // related name is fetched from the server once, not once per line.
+    QHash<double, ThirdParty> m_thirdParties;
+    QHash<QString, QString> m_relatedNames;
+};
+
+extern TDtmNmPlSol *DtmNmPlSol;

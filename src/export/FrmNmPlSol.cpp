@@ -1,0 +1,266 @@
+#include "export/FrmNmPlSol.h"
+
+#include "export/DtmNmPlSol.h"
+#include "framework/Ugnproce.h"
+#include "gnlibre/DtmGnLibre.h"
+#include "platform/Application.h"
+#include "platform/DateFormat.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+#include "progress/FrmProgress.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TFrmNmPlSol *FrmNmPlSol = nullptr;
+
+namespace {
+
+// Clears a flag on every way out of a scope.
+struct RunningFlag
+{
+    bool &flag;
+    explicit RunningFlag(bool &f) : flag(f) { flag = true; }
+    ~RunningFlag() { flag = false; }
+};
+
+} // namespace
+
+TFrmNmPlSol::TFrmNmPlSol(QObject *owner) : TFrmFormaProcesos(owner)
+{
+    setObjectName(QStringLiteral("FrmNmPlSol"));
+    setWindowTitle(QStringLiteral("GESTION ADMON. REC. HUMANOS - Nómina - Archivo Plano Contable Solmarenta"));
+    CreateComponents();
+    FormCreate(this);
+}
+
+TFrmNmPlSol::~TFrmNmPlSol()
+{
+    if (FrmNmPlSol == this)
+        FrmNmPlSol = nullptr;
+}
+
+void TFrmNmPlSol::CreateComponents()
+{
+    QWidget *client = ScBFrmClient();
+
+    DBGrid1 = new TDBGrid(client);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setGeometry(38, 72, 579, 169);
+    QFont title(QStringLiteral("Arial"));
+    title.setPixelSize(11);
+    DBGrid1->horizontalHeader()->setFont(title);
+    for (const char *column : {"COD_CONC", "COD_CUEN", "COD_CCOS", "COD_CONT", "COD_IPRO", "TIP_CONT", "COD_TERC",
+                               "VAL_TRAN", "NAT_TRAN", "OBS_ERVA"})
+        DBGrid1->Columns().Add(QLatin1String(column));
+
+    BitBtnErrores = new QPushButton(QStringLiteral("&Errores"), PnlOkCancel);
+    BitBtnErrores->setObjectName(QStringLiteral("BitBtnErrores"));
+    BitBtnErrores->setGeometry(248, 10, 100, 32);
+    BitBtnErrores->setEnabled(false);
+
+    VInfoAyuda = new TVInfoAyuda(this);
+    VInfoAyuda->setObjectName(QStringLiteral("VInfoAyuda"));
+
+    GrpBFueDato = new QGroupBox(QStringLiteral(" Fechas de Proceso"), client);
+    GrpBFueDato->setObjectName(QStringLiteral("GrpBFueDato"));
+    GrpBFueDato->setGeometry(36, 9, 280, 53);
+
+    Label1 = new QLabel(QStringLiteral("Inicial"), GrpBFueDato);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(10, 22);
+    VqFecha1 = new TVqFecha(GrpBFueDato);
+    VqFecha1->setObjectName(QStringLiteral("VqFecha1"));
+    VqFecha1->setGeometry(111, 19, 22, 23);
+    VqFecha1->setToolTip(QStringLiteral("Fecha"));
+    Label2 = new QLabel(QStringLiteral("Final"), GrpBFueDato);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->move(149, 22);
+    VqFecha2 = new TVqFecha(GrpBFueDato);
+    VqFecha2->setObjectName(QStringLiteral("VqFecha2"));
+    VqFecha2->setGeometry(243, 19, 22, 23);
+    VqFecha2->setToolTip(QStringLiteral("Fecha"));
+    EdtFecInic = new QLineEdit(GrpBFueDato);
+    EdtFecInic->setObjectName(QStringLiteral("EdtFecInic"));
+    EdtFecInic->setGeometry(39, 20, 70, 22);
+    EdtFecFina = new QLineEdit(GrpBFueDato);
+    EdtFecFina->setObjectName(QStringLiteral("EdtFecFina"));
+    EdtFecFina->setGeometry(173, 20, 70, 22);
+    EdtFecInic->installEventFilter(this);
+    EdtFecFina->installEventFilter(this);
+
+    setTabOrder(EdtFecInic, EdtFecFina);
+    setTabOrder(EdtFecFina, DBGrid1);
+
+    VqFecha1->OnClick = [this](QObject *s) { VqFecha1Click(s); };
+    VqFecha2->OnClick = [this](QObject *s) { VqFecha2Click(s); };
+    VQDBQbe1->OnSetupParametros = [this] { VQDBQbe1SetupParametros(); };
+    ConnectClick(BitBtnErrores, [this](QObject *s) { BitBtnErroresClick(s); });
+}
+
+void TFrmNmPlSol::FormCreate(QObject *Sender)
+{
+    DtmNmPlSol->SetRemoteServer(DCOMCnction);
+    DtmNmPlSol->QryConsulta = QryConsulta;
+    DtsFrm->SetDataSet(DtmNmPlSol->QryNmNcmov);
+    DBGrid1->SetDataSource(DtsFrm);
+    VQDBQbe1->SetDataset(DtmNmPlSol->QryNmNcmov);
+    gStNombProg = QStringLiteral("VNmPlsol");
+    const QString today = DateToStr(Date());
+    EdtFecInic->setText(today);
+    EdtFecFina->setText(today);
+    TFrmFormaProcesos::FormCreate(Sender);
+    DwAsignarRptPreview({DtmGnLibre, DtmNmPlSol});
+}
+
+void TFrmNmPlSol::VqFecha1Click(QObject *)
+{
+    if (VqFecha1->TextoFecha() != TVqFecha::UnknownText())
+        EdtFecInic->setText(VqFecha1->TextoFecha());
+}
+
+void TFrmNmPlSol::VqFecha2Click(QObject *)
+{
+    if (VqFecha2->TextoFecha() != TVqFecha::UnknownText())
+        EdtFecFina->setText(VqFecha2->TextoFecha());
+}
+
+void TFrmNmPlSol::EdtFecInicKeyPress(QObject *, QChar &Key)
+{
+    const char16_t k = Key.unicode();
+    const bool digit = k >= u'0' && k <= u'9';
+    const bool control = k == 3 || k == 7 || k == 8 || k == 9 || k == 13 || k == 24;
+    if (!digit && !control && Key != FormatSettings().DateSeparator)
+        Key = QChar(0);
+}
+
+bool TFrmNmPlSol::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == EdtFecInic || watched == EdtFecFina) && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->text().isEmpty()) {
+            QChar k = key->text()[0];
+            EdtFecInicKeyPress(watched, k);
+            if (k.isNull())
+                return true;
+        }
+    }
+    return TFrmFormaProcesos::eventFilter(watched, event);
+}
+
+void TFrmNmPlSol::VQDBQbe1SetupParametros()
+{
+    DtmNmPlSol->QryNmNcmov->ParamByName(QStringLiteral("FECINIC")).SetAsDateTime(StrToDate(EdtFecInic->text()));
+    DtmNmPlSol->QryNmNcmov->ParamByName(QStringLiteral("FECFINA")).SetAsDateTime(StrToDate(EdtFecFina->text()));
+}
+
+void TFrmNmPlSol::cmbEmpresaChange(QObject *Sender)
+{
+    TFrmFormaProcesos::cmbEmpresaChange(Sender);
+    DtmGnLibre->ReConsultar(*DtmNmPlSol->QryNmNcmco, {Variant(static_cast<int32_t>(Application()->Tag()))});
+}
+
+void TFrmNmPlSol::BitBtnAceptaClick(QObject *Sender)
+{
+    // Accept pressed again while the progress window lets clicks through
+    // must not start a run inside the running one.
+    if (m_running)
+        return;
+    RunningFlag running(m_running);
+    if (!EmpresasCargadas() && !CargarEmpresas())
+        return;
+    (void)Sender;
+    try {
+        IniciarVariables();
+        DtmNmPlSol->Procesar();
+        CerrarVariables();
+    } catch (...) {
+        AbandonRun();
+        throw;
+    }
+    if (DtmGnLibre->gBoIndErro) {
+        BitBtnErrores->setEnabled(true);
+        ShowMessage(QStringLiteral("Proceso Terminado con Errores. Por Favor Verifique"));
+    } else {
+        BitBtnErrores->setEnabled(false);
+        ShowMessage(QStringLiteral("Proceso Terminado Exitosamente"));
+    }
+}
+
+void TFrmNmPlSol::IniciarVariables()
+{
+    try {
+        DtmNmPlSol->gDtFecInic = StrToDate(EdtFecInic->text());
+    } catch (const std::exception &) {
+        throw EConvertError(QStringLiteral("Formato de Fecha Inicial no Válido"));
+    }
+    try {
+        DtmNmPlSol->gDtFecFina = StrToDate(EdtFecFina->text());
+    } catch (const std::exception &) {
+        throw EConvertError(QStringLiteral("Formato de Fecha Final no Válido"));
+    }
+    DtmNmPlSol->GenerarQueryDatos();
+
+    FrmProgress = new TFrmProgress(Application());
+    FrmProgress->Inicializar(DtmNmPlSol->QryData->RecordCount());
+
+    DtmNmPlSol->gStArchivoDeDatos = TDtmNmPlSol::RutaArchivoPlano(DtmNmPlSol->gDtFecFina);
+    const QString folder = QFileInfo(DtmNmPlSol->gStArchivoDeDatos).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw EInOutError(QStringLiteral("Cannot create the folder '%1'").arg(folder));
+    DtmNmPlSol->gTxArcData.Assign(DtmNmPlSol->gStArchivoDeDatos);
+    DtmNmPlSol->gTxArcData.Rewrite();
+
+    DtmGnLibre->InicLog();
+    DtmGnLibre->LimpiarLogErrores(DCOMCnction, static_cast<int16_t>(Application()->Tag()), gInSessionID, gStCodiUsua,
+                                  gStNombProg);
+    gDtHorInic = DCOMCnction->Call(QStringLiteral("BuscarFechaServidor")).AsDate();
+}
+
+void TFrmNmPlSol::CerrarVariables()
+{
+    DtmGnLibre->CerrarLog(gDtHorInic, gDtHorFina);
+    DtmNmPlSol->gTxArcData.Close();
+    if (FrmProgress) {
+        FrmProgress->Finalizar();
+        delete FrmProgress;
+        FrmProgress = nullptr;
+    }
+}
+
+void TFrmNmPlSol::AbandonRun() noexcept
+{
+    DtmNmPlSol->gTxArcData.CloseQuietly();
+    if (FrmProgress) {
+        FrmProgress->hide();
+        delete FrmProgress;
+        FrmProgress = nullptr;
+    }
+}
+
+void TFrmNmPlSol::BitBtnErroresClick(QObject *)
+{
+    DtmGnLibre->gSmCodigoEmpresa = static_cast<int16_t>(Application()->Tag());
+    DtmGnLibre->gStCodProg = gStNombProg;
+    DtmGnLibre->gStCodUsua = gStCodiUsua;
+    DtmGnLibre->gStTituloRpt = QStringLiteral("Archivo Plano Contable Solmarenta");
+    DtmGnLibre->gStRptDefinicion = QStringLiteral("Log de Inconsistencias ");
+    DtmGnLibre->GenerarRptError(gInSessionID, QryGnEmpre, false);
+}
+
+QString TFrmNmPlSol::CodiUsua() const
+{
+    return gStCodiUsua;
+}
+
+QString TFrmNmPlSol::getNomProg() const
+{
+    return gStNombProg;
+}

@@ -1,0 +1,331 @@
+#include "framework/FrmFormaProcesos.h"
+
+#include "framework/Ugnproce.h"
+#include "framework/ValtiqLogo.h"
+#include "platform/Application.h"
+#include "platform/NumberFormat.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kClientWidth = 674;
+constexpr int kClientHeight = 433;
+constexpr int kHeaderHeight = 63;
+constexpr int kPanel3Height = 25;
+constexpr int kStatusHeight = 28;
+// The scroll box's client keeps the room the derived form's controls are
+// placed in; a smaller form scrolls.
+constexpr int kClientAreaWidth = 650;
+constexpr int kClientAreaHeight = 310;
+
+QFrame *MakePanel(QWidget *parent, const char *name, QFrame::Shape shape = QFrame::StyledPanel)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameShape(shape);
+    return panel;
+}
+
+int ClampSize(int32_t value)
+{
+    return std::clamp<int32_t>(value, 0, QWIDGETSIZE_MAX);
+}
+
+} // namespace
+
+TFrmFormaProcesos::TFrmFormaProcesos(QObject *owner) : QWidget(qobject_cast<QWidget *>(owner))
+{
+    // A window cannot have a non-widget parent; it follows such an owner
+    // (the application object) by being deleted with it.
+    if (owner && !parentWidget())
+        connect(owner, &QObject::destroyed, this, [this] { delete this; });
+
+    setObjectName(QStringLiteral("FrmFormaProcesos"));
+    resize(kClientWidth, kClientHeight);
+    BuildComponents();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    BuildHeader();
+    BuildBody();
+    layout->addWidget(PnlValtiq);
+    layout->addWidget(PnlFrmPrncpal, 1);
+
+    connect(cmbEmpresa, &QComboBox::currentIndexChanged, this, [this] { CompanyIndexChanged(); });
+    ConnectClick(BitBtnAcepta, [this](QObject *sender) {
+        if (CargarEmpresas())
+            BitBtnAceptaClick(sender);
+    });
+}
+
+TFrmFormaProcesos::~TFrmFormaProcesos() = default;
+
+void TFrmFormaProcesos::BuildComponents()
+{
+    DtsFrm = new TDataSource(this);
+    DtsFrm->setObjectName(QStringLiteral("DtsFrm"));
+
+    DCOMCnction = new SDCOMConnection(this);
+    DCOMCnction->setObjectName(QStringLiteral("DCOMCnction"));
+    DCOMCnction->ServerName = QString::fromLatin1(ServerProgId);
+
+    QryConsulta = new SClientDataSet(this);
+    QryConsulta->setObjectName(QStringLiteral("QryConsulta"));
+    QryConsulta->SetProviderName(QStringLiteral("DtsPConsulta"));
+    QryConsulta->SetRemoteServer(DCOMCnction);
+
+    QryGnEmpre = new SClientDataSet(this);
+    QryGnEmpre->setObjectName(QStringLiteral("QryGnEmpre"));
+    QryGnEmpre->SetProviderName(QStringLiteral("DtsPGnEmpre"));
+    QryGnEmpre->SetRemoteServer(DCOMCnction);
+    QryGnEmpre->SetSQL({QStringLiteral("SELECT COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR, BMP_REPO"),
+                        QStringLiteral("FROM gn_empre"),
+                        QStringLiteral("ORDER BY COD_EMPR")});
+}
+
+void TFrmFormaProcesos::BuildHeader()
+{
+    PnlValtiq = MakePanel(this, "PnlValtiq", QFrame::NoFrame);
+    PnlValtiq->setFixedHeight(kHeaderHeight);
+    PnlValtiq->setAutoFillBackground(true);
+    QPalette pal = PnlValtiq->palette();
+    pal.setColor(QPalette::Window, QColor(236, 240, 245));
+    PnlValtiq->setPalette(pal);
+
+    ImgValtiq = new QLabel(PnlValtiq);
+    ImgValtiq->setObjectName(QStringLiteral("ImgValtiq"));
+    ImgValtiq->setFixedSize(181, 57);
+    ImgValtiq->setPixmap(ValtiqLogo(ImgValtiq->size()));
+
+    NotasValtiq = new TVNotas(PnlValtiq);
+    NotasValtiq->setObjectName(QStringLiteral("NotasValtiq"));
+
+    PnlMenu = MakePanel(PnlValtiq, "PnlMenu", QFrame::NoFrame);
+    GridPanel1 = MakePanel(PnlMenu, "GridPanel1", QFrame::NoFrame);
+    LblEmpresa = new QLabel(QStringLiteral("&Empresa"), GridPanel1);
+    LblEmpresa->setObjectName(QStringLiteral("LblEmpresa"));
+    cmbEmpresa = new QComboBox(GridPanel1);
+    cmbEmpresa->setObjectName(QStringLiteral("cmbEmpresa"));
+    cmbEmpresa->setMinimumWidth(190);
+    cmbEmpresa->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    LblEmpresa->setBuddy(cmbEmpresa);
+    auto *grid = new QGridLayout(GridPanel1);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(LblEmpresa, 0, 0);
+    grid->addWidget(cmbEmpresa, 1, 0);
+    auto *menu = new QVBoxLayout(PnlMenu);
+    menu->setContentsMargins(0, 0, 0, 0);
+    menu->addWidget(GridPanel1);
+
+    auto *row = new QHBoxLayout(PnlValtiq);
+    row->setContentsMargins(3, 3, 8, 3);
+    row->setSpacing(10);
+    row->addWidget(ImgValtiq);
+    row->addWidget(NotasValtiq, 1);
+    row->addWidget(PnlMenu);
+}
+
+void TFrmFormaProcesos::BuildBody()
+{
+    PnlFrmPrncpal = MakePanel(this, "PnlFrmPrncpal", QFrame::NoFrame);
+    Panel2 = MakePanel(PnlFrmPrncpal, "Panel2", QFrame::Panel);
+    Panel2->setFrameShadow(QFrame::Sunken);
+
+    ScBFrm = new QScrollArea(Panel2);
+    ScBFrm->setObjectName(QStringLiteral("ScBFrm"));
+    ScBFrm->setFrameShape(QFrame::NoFrame);
+    ScBFrm->setWidgetResizable(true);
+    m_scBFrmClient = new QWidget;
+    m_scBFrmClient->setObjectName(QStringLiteral("ScBFrmClient"));
+    m_scBFrmClient->setMinimumSize(kClientAreaWidth, kClientAreaHeight);
+    ScBFrm->setWidget(m_scBFrmClient);
+
+    PnlOkCancel = MakePanel(m_scBFrmClient, "PnlOkCancel");
+    PnlOkCancel->setGeometry(72, 252, 371, 50);
+    BitBtnAcepta = new QPushButton(QStringLiteral("&Aceptar"), PnlOkCancel);
+    BitBtnAcepta->setObjectName(QStringLiteral("BitBtnAcepta"));
+    BitBtnAcepta->setGeometry(28, 10, 100, 32);
+    BitBtnAcepta->setDefault(true);
+    VQDBQbe1 = new TVQDBQbe(PnlOkCancel);
+    VQDBQbe1->setObjectName(QStringLiteral("VQDBQbe1"));
+    VQDBQbe1->SetTag(1);
+    VQDBQbe1->setGeometry(138, 10, 100, 32);
+
+    Panel3 = MakePanel(Panel2, "Panel3", QFrame::HLine);
+    Panel3->setFrameShadow(QFrame::Sunken);
+    Panel3->setFixedHeight(kPanel3Height);
+    BuildStatus();
+
+    auto *inner = new QVBoxLayout(Panel2);
+    inner->setContentsMargins(1, 1, 1, 1);
+    inner->setSpacing(0);
+    inner->addWidget(ScBFrm, 1);
+    inner->addWidget(Panel3);
+    inner->addWidget(PnlStatus);
+    auto *outer = new QVBoxLayout(PnlFrmPrncpal);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(Panel2);
+}
+
+void TFrmFormaProcesos::BuildStatus()
+{
+    PnlStatus = MakePanel(Panel2, "PnlStatus", QFrame::Panel);
+    PnlStatus->setFrameShadow(QFrame::Sunken);
+    PnlStatus->setFixedHeight(kStatusHeight);
+    LblStatus = new QLabel(PnlStatus);
+    LblStatus->setObjectName(QStringLiteral("LblStatus"));
+    LblStatus->setTextFormat(Qt::PlainText);
+    auto *layout = new QHBoxLayout(PnlStatus);
+    layout->setContentsMargins(6, 0, 6, 0);
+    layout->addWidget(LblStatus);
+}
+
+void TFrmFormaProcesos::FormCreate(QObject *)
+{
+    gStCodiUsua = gStParUsu.trimmed();
+    gInSessionID = SessionNumbers::Next();
+
+    // The login is kept by the connection until it connects on first use.
+    if (!gStServerName.isEmpty())
+        DCOMCnction->ServerName = gStServerName;
+    if (DCOMCnction->ServerGUID.isEmpty())
+        DCOMCnction->ServerGUID = gStServerGUID;
+    DCOMCnction->ComputerName = gStParSrv;
+    DCOMCnction->SetLogin(TServerLogin{gStAliasCnx, gStParUsu, gStParPas, gStParSrv});
+
+    // The company in use is the session's until the selector is filled.
+    int32_t company = 0;
+    if (TryStrToInt(gStParEmp.trimmed(), company))
+        Application()->SetTag(company);
+    UpdateStatus();
+}
+
+void TFrmFormaProcesos::DwAsignarRptPreview(const QList<QObject *> &holders)
+{
+    m_rptHolders.clear();
+    for (QObject *holder : holders)
+        m_rptHolders << QPointer<QObject>(holder);
+}
+
+QList<QObject *> TFrmFormaProcesos::RptPreviewHolders() const
+{
+    QList<QObject *> holders;
+    for (const auto &holder : m_rptHolders)
+        if (holder)
+            holders << holder.data();
+    return holders;
+}
+
+void TFrmFormaProcesos::cmbEmpresaChange(QObject *)
+{
+    const QVariant code = cmbEmpresa->currentData();
+    if (code.isValid())
+        Application()->SetTag(code.toLongLong());
+    UpdateStatus();
+}
+
+void TFrmFormaProcesos::BitBtnAceptaClick(QObject *)
+{
+}
+
+bool TFrmFormaProcesos::CargarEmpresas()
+{
+    if (m_empresasCargadas)
+        return true;
+    if (!Application()->Guard([this] { FillCompanies(); }))
+        return false;
+    m_empresasCargadas = true;
+    // The derived form loads the set-up of the session's company now.
+    Application()->Guard([this] { cmbEmpresaChange(cmbEmpresa); });
+    return true;
+}
+
+void TFrmFormaProcesos::FillCompanies()
+{
+    QryGnEmpre->Close();
+    QryGnEmpre->Open();
+
+    const QSignalBlocker block(cmbEmpresa);
+    cmbEmpresa->clear();
+    for (QryGnEmpre->First(); !QryGnEmpre->Eof(); QryGnEmpre->Next()) {
+        const int32_t code = QryGnEmpre->FieldByName(QStringLiteral("COD_EMPR")).AsInteger();
+        const QString name = QryGnEmpre->FieldByName(QStringLiteral("NOM_EMPR")).AsString().trimmed();
+        cmbEmpresa->addItem(QStringLiteral("%1 - %2").arg(code).arg(name), code);
+    }
+
+    // The session's company; a company that is not a number starts on the
+    // first of the list. A company missing from the list selects none, and
+    // the company in use stays the session's.
+    int32_t wanted = 0;
+    if (!TryStrToInt(gStParEmp.trimmed(), wanted) && cmbEmpresa->count() > 0)
+        wanted = cmbEmpresa->itemData(0).toInt();
+    Application()->SetTag(wanted);
+    cmbEmpresa->setCurrentIndex(cmbEmpresa->findData(wanted));
+}
+
+void TFrmFormaProcesos::CompanyIndexChanged()
+{
+    if (!m_empresasCargadas)
+        return;
+    Application()->Guard([this] { cmbEmpresaChange(cmbEmpresa); });
+}
+
+void TFrmFormaProcesos::CambiarAltura(int32_t altura)
+{
+    resize(width(), ClampSize(altura));
+}
+
+void TFrmFormaProcesos::CambiarTamano(int32_t ancho, int32_t alto)
+{
+    resize(ClampSize(ancho), ClampSize(alto));
+}
+
+void TFrmFormaProcesos::ConnectClick(QAbstractButton *button, std::function<void(QObject *Sender)> handler)
+{
+    connect(button, &QAbstractButton::clicked, this, [button, handler = std::move(handler)] {
+        Application()->Guard([&] { handler(button); });
+    });
+}
+
+void TFrmFormaProcesos::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Filled once the window is on screen, so a slow or unreachable server
+    // does not hold up the first paint.
+    if (!m_empresasCargadas && !m_cargaPendiente) {
+        m_cargaPendiente = true;
+        QTimer::singleShot(0, this, [this] {
+            m_cargaPendiente = false;
+            CargarEmpresas();
+        });
+    }
+}
+
+void TFrmFormaProcesos::UpdateStatus()
+{
+    QStringList parts;
+    parts << QStringLiteral("Usuario: %1").arg(gStCodiUsua);
+    if (!gStAliasCnx.isEmpty())
+        parts << QStringLiteral("Conexión: %1").arg(gStAliasCnx);
+    if (!gStParSrv.isEmpty())
+        parts << QStringLiteral("Servidor: %1").arg(gStParSrv);
+    const QString company = cmbEmpresa->currentIndex() >= 0 ? cmbEmpresa->currentText()
+                                                            : QString::number(Application()->Tag());
+    parts << QStringLiteral("Empresa: %1").arg(company);
+    if (gInSessionID)
+        parts << QStringLiteral("Sesión: %1").arg(gInSessionID);
+    LblStatus->setText(parts.join(QStringLiteral("    ")));
+}
