@@ -1,0 +1,222 @@
+// valtiq-db: creates the module's tables in the database of a connection
+// alias and fills them with demo data of any size.
+
+#include "appserver/DemoData.h"
+#include "appserver/Schema.h"
+#include "data/Connection.h"
+#include "data/ConnectionAlias.h"
+#include "platform/Exception.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+const char *const Usage =
+    "usage: valtiq-db init --alias NAME [--user U] [--password-stdin]\n"
+    "       valtiq-db demo --alias NAME [--movements N] [--seed S] [--month YYYY-MM]\n"
+    "                      [--with-errors] [--user U] [--password-stdin]\n"
+    "\n"
+    "  init   creates the tables and indexes that are missing (running it again\n"
+    "         is harmless); for SQLite also the database file and its folder.\n"
+    "  demo   creates what is missing and replaces the contents of the tables by\n"
+    "         demo data: two companies, their accounting set-up, third parties,\n"
+    "         related items, countries and divisions, and N payroll accounting\n"
+    "         movements of one month (default 2000, the current month, seed 1).\n"
+    "         --with-errors adds movements that the export must refuse.\n"
+    "\n"
+    "The alias is a section of Version/Conexiones.ini under the suite root\n"
+    "(VALTIQ_ROOT). For a database server, --user names the user and the\n"
+    "password is read from the environment variable VALTIQ_PASSWORD or, with\n"
+    "--password-stdin, from the first line of standard input.\n";
+
+struct Options
+{
+    QString command;
+    QString alias;
+    QString user;
+    bool passwordStdin = false;
+    TDemoOptions demo;
+};
+
+class UsageError
+{
+public:
+    explicit UsageError(QString m) : message(std::move(m)) {}
+    QString message;
+};
+
+QTextStream &Out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream &Err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int64_t ParseCount(const QString &option, const QString &text)
+{
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok);
+    if (!ok || v < 0)
+        throw UsageError(QStringLiteral("%1 takes a whole number of 0 or more, not '%2'").arg(option, text));
+    return v;
+}
+
+Options Parse(const QStringList &args)
+{
+    Options o;
+    const QDate today = QDate::currentDate();
+    o.demo.year = today.year();
+    o.demo.month = today.month();
+    if (args.isEmpty())
+        throw UsageError(QStringLiteral("a command is required (init or demo)"));
+    o.command = args[0];
+    if (o.command != QLatin1String("init") && o.command != QLatin1String("demo"))
+        throw UsageError(QStringLiteral("unknown command '%1'").arg(o.command));
+    const bool demo = o.command == QLatin1String("demo");
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size())
+                throw UsageError(QStringLiteral("%1 needs a value").arg(a));
+            return args[++i];
+        };
+        if (a == QLatin1String("--alias")) {
+            o.alias = value();
+        } else if (a == QLatin1String("--user")) {
+            o.user = value();
+        } else if (a == QLatin1String("--password-stdin")) {
+            o.passwordStdin = true;
+        } else if (demo && a == QLatin1String("--movements")) {
+            o.demo.movements = ParseCount(a, value());
+        } else if (demo && a == QLatin1String("--seed")) {
+            const QString text = value();
+            bool ok = false;
+            o.demo.seed = text.toULongLong(&ok);
+            if (!ok)
+                throw UsageError(QStringLiteral("--seed takes a whole number of 0 or more, not '%1'").arg(text));
+        } else if (demo && a == QLatin1String("--month")) {
+            const QString text = value();
+            static const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d{2})$"));
+            const auto m = form.match(text);
+            const int year = m.hasMatch() ? m.captured(1).toInt() : 0;
+            const int month = m.hasMatch() ? m.captured(2).toInt() : 0;
+            if (!m.hasMatch() || month < 1 || month > 12 || year < 1900)
+                throw UsageError(QStringLiteral("--month takes a month as YYYY-MM, not '%1'").arg(text));
+            o.demo.year = year;
+            o.demo.month = month;
+        } else if (demo && a == QLatin1String("--with-errors")) {
+            o.demo.withErrors = true;
+        } else if (a == QLatin1String("--password")) {
+            throw UsageError(QStringLiteral("a password is never taken as an argument: use VALTIQ_PASSWORD or --password-stdin"));
+        } else {
+            throw UsageError(QStringLiteral("unknown option '%1'").arg(a));
+        }
+    }
+    if (o.alias.trimmed().isEmpty())
+        throw UsageError(QStringLiteral("--alias NAME is required"));
+    return o;
+}
+
+QString ReadPassword(const Options &o)
+{
+    if (o.passwordStdin) {
+        std::string line;
+        std::getline(std::cin, line);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return QString::fromStdString(line);
+    }
+    return qEnvironmentVariable("VALTIQ_PASSWORD");
+}
+
+// Connects to the alias; a SQLite file gets its folder first.
+void Connect(TConnection &c, const Options &o)
+{
+    const TConnectionAlias alias = TConnectionAlias::Read(o.alias);
+    alias.ApplyTo(c);
+    c.UserName = o.user;
+    c.SetPassword(ReadPassword(o));
+    if (alias.driver == QLatin1String("SQLITE")) {
+        const QString folder = QFileInfo(alias.database).absolutePath();
+        if (!QDir().mkpath(folder))
+            throw EInOutError(QStringLiteral("Cannot create the folder %1 of the database of alias '%2'").arg(folder, o.alias));
+    }
+    c.Open();
+}
+
+QString Seconds(qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 2); }
+
+int Run(const Options &o)
+{
+    QElapsedTimer timer;
+    timer.start();
+    TConnection c;
+    Connect(c, o);
+    if (o.command == QLatin1String("init")) {
+        TSchema::Create(c);
+        Out() << "valtiq-db: schema of alias '" << o.alias << "' (" << c.DriverName() << ", " << c.Database
+              << ") ready: " << TSchema::TableNames().size() << " tables, " << Seconds(timer.elapsed()) << " s\n";
+        return 0;
+    }
+    const TDemoSummary s = TDemoData::Fill(c, o.demo);
+    const qint64 filled = timer.elapsed();
+    Out() << "valtiq-db: demo data in alias '" << o.alias << "' (" << c.DriverName() << ", " << c.Database << ")\n"
+          << QStringLiteral("  month %1-%2, seed %3, %4 employees\n")
+                 .arg(o.demo.year)
+                 .arg(o.demo.month, 2, 10, QLatin1Char('0'))
+                 .arg(o.demo.seed)
+                 .arg(s.employees);
+    for (const auto &[table, rows] : s.rows)
+        Out() << QStringLiteral("  %1 %2 rows\n").arg(table, -10).arg(rows);
+    if (s.failingMovements)
+        Out() << "  of them " << s.failingMovements << " movements the export must refuse\n";
+    Out() << "  written in " << Seconds(filled) << " s\n";
+    Out().flush();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
+        Out() << Usage;
+        return 0;
+    }
+    Options o;
+    try {
+        o = Parse(args);
+    } catch (const UsageError &e) {
+        Err() << "valtiq-db: " << e.message << "\n\n" << Usage;
+        return ExitUsage;
+    }
+    try {
+        return Run(o);
+    } catch (const Exception &e) {
+        Err() << "valtiq-db: " << o.command << " failed: " << e.Message() << "\n";
+    } catch (const std::exception &e) {
+        Err() << "valtiq-db: " << o.command << " failed: " << e.what() << "\n";
+    }
+    return ExitFailure;
+}

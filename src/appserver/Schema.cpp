@@ -1,0 +1,110 @@
+#include "appserver/Schema.h"
+
+#include "data/Connection.h"
+#include "platform/Exception.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+static void InitSchemaResources()
+{
+    // The resources live in the runtime library; registering them again is
+    // harmless.
+    Q_INIT_RESOURCE(schema);
+}
+
+namespace {
+
+QString ResourceOf(const QString &driverName)
+{
+    const QString d = driverName.toUpper();
+    if (d == QLatin1String("SQLITE"))
+        return QStringLiteral(":/appserver/schema/sqlite.sql");
+    if (d == QLatin1String("PG"))
+        return QStringLiteral(":/appserver/schema/postgresql.sql");
+    return QString();
+}
+
+} // namespace
+
+QString TSchema::Script(const QString &driverName)
+{
+    InitSchemaResources();
+    const QString path = ResourceOf(driverName);
+    if (path.isEmpty())
+        return QString();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+QStringList TSchema::Statements(const QString &script)
+{
+    QStringList statements;
+    QString current;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        const qsizetype comment = line.indexOf(QLatin1String("--"));
+        if (comment >= 0)
+            line.truncate(comment);
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (!current.isEmpty())
+            current += QLatin1Char('\n');
+        current += line;
+        if (line.endsWith(QLatin1Char(';'))) {
+            current.chop(1);
+            statements << current.trimmed();
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        statements << current.trimmed();
+    return statements;
+}
+
+QStringList TSchema::TableNames()
+{
+    static const QRegularExpression create(QStringLiteral("^CREATE TABLE IF NOT EXISTS (\\w+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (const QString &s : Statements(Script(QStringLiteral("SQLITE")))) {
+        const auto m = create.match(s);
+        if (m.hasMatch())
+            names << m.captured(1);
+    }
+    return names;
+}
+
+void TSchema::Create(TConnection &connection)
+{
+    const QString script = Script(connection.DriverName());
+    if (script.isEmpty())
+        throw EDatabaseError(QStringLiteral("No schema script for the database driver '%1' (SQLITE or PG)")
+                                 .arg(connection.DriverName()));
+    connection.Open();
+    const bool own = !connection.InTransaction();
+    if (own)
+        connection.StartTransaction();
+    try {
+        // "already exists, skipping" notices of a second run are not news.
+        if (connection.DriverName().compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0)
+            connection.ExecSQL(QStringLiteral("SET LOCAL client_min_messages = warning"));
+        for (const QString &statement : Statements(script))
+            connection.ExecSQL(statement);
+        if (own)
+            connection.Commit();
+    } catch (Exception &e) {
+        if (own) {
+            try {
+                connection.Rollback();
+            } catch (const Exception &) {
+                // The first failure is the one worth reporting.
+            }
+        }
+        e.Prefix(QStringLiteral("Cannot create the schema: "));
+        throw;
+    }
+}

@@ -1,0 +1,351 @@
+// The log of a run: starts, the database writers in direct and cache mode,
+// the client-side writers, the cleanup through the application server.
+
+#include "appserver/Schema.h"
+#include "framework/SDCOMConnection.h"
+#include "gnlibre/DtmGnLibre.h"
+#include "platform/Exception.h"
+#include "support/TestSuite.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QtTest>
+
+namespace {
+
+const QString Program = QStringLiteral("VNMPLSOL");
+
+int Count(TConnection &c, const QString &where = QString())
+{
+    const TDataPacket p = c.OpenSQL(QStringLiteral("SELECT COUNT(*) FROM GN_DLOGE ") + where);
+    return static_cast<int>(p.rows.at(0).at(0).AsInt64());
+}
+
+QStringList Texts(TConnection &c)
+{
+    QStringList out;
+    const TDataPacket p = c.OpenSQL(QStringLiteral("SELECT TXT_ERRO FROM GN_DLOGE ORDER BY RMT_ERRO"));
+    for (const auto &row : p.rows)
+        out << row.at(0).ToString();
+    return out;
+}
+
+} // namespace
+
+class TestLog : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSuite::Root> m_root;
+    std::unique_ptr<SDatabase> m_db;
+    std::unique_ptr<TDtmGnLibre> m_lib;
+
+    void FullStart(const QString &program = QStringLiteral("vnmplsol"), bool cache = false)
+    {
+        if (cache)
+            m_lib->InicLogCache(program, 1, 777, m_db.get(), QStringLiteral("ADMIN"), EncodeDate(2023, 1, 31), QString(), 3);
+        else
+            m_lib->InicLog(program, 1, 777, m_db.get(), QStringLiteral("ADMIN"), EncodeDate(2023, 1, 31), QString(), 3);
+    }
+
+private slots:
+    void init()
+    {
+        VALTIQ_REQUIRE_DATABASE();
+        m_root = std::make_unique<TestSuite::Root>();
+        m_db = std::make_unique<SDatabase>();
+        try {
+            m_root->Configure(*m_db);
+            TSchema::Create(*m_db);
+            TParams p;
+            p.Add(TParam(QStringLiteral("P"), TFieldType::String)).SetAsString(Program);
+            m_db->ExecSQL(QStringLiteral("INSERT INTO GN_PROGR (COD_PROG) VALUES (:P)"), p);
+        } catch (const Exception &e) {
+            QFAIL(qPrintable(e.Message()));
+        }
+        m_lib = std::make_unique<TDtmGnLibre>();
+    }
+
+    void cleanup()
+    {
+        m_lib.reset();
+        m_db.reset();
+        m_root.reset();
+    }
+
+    void dialectStatements_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<bool>("castForm");
+        QTest::addColumn<bool>("namesRowNumber");
+        QTest::newRow("MSSQL") << "MSSQL" << true << false;
+        QTest::newRow("ORA") << "ORA" << false << true;
+        QTest::newRow("another driver") << "PG" << false << false;
+        QTest::newRow("lower-case mssql is another driver") << "mssql" << false << false;
+    }
+
+    void dialectStatements()
+    {
+        QFETCH(QString, driver);
+        QFETCH(bool, castForm);
+        QFETCH(bool, namesRowNumber);
+        const QString append = TDtmGnLibre::AppendStatementLines(driver).join(QStringLiteral("\r\n"));
+        const QString insert = TDtmGnLibre::InsertStatementLines(driver).join(QStringLiteral("\r\n"));
+        QCOMPARE(append.contains(QStringLiteral("CAST(TXT_ERRO AS NVARCHAR(MAX)) + CHAR(13) + CHAR(10) + :PST_TXT_ERRO")), castForm);
+        QCOMPARE(append.contains(QStringLiteral("TXT_ERRO || CHR(13)||CHR(10) || :PST_TXT_ERRO")), !castForm);
+        QCOMPARE(insert.contains(QStringLiteral(", RMT_ERRO ")), namesRowNumber);
+        QCOMPARE(insert.contains(QStringLiteral(", :PIN_RMT_ERRO ")), namesRowNumber);
+    }
+
+    void fullStartTakesTheMastersFormOfTheProgram()
+    {
+        m_lib->gStCodUsua = QStringLiteral("ADMIN");
+        m_lib->InicLog(QStringLiteral("vnmplsol"), 1, 777, m_db.get(), QStringLiteral("JPEREZ"), 0, QString(), 0);
+        QCOMPARE(m_lib->gStCodProg, Program);
+        QCOMPARE(m_lib->gStCodUsua, QStringLiteral("ADMIN"));
+        QCOMPARE(m_lib->gInRmtLogP, 777);
+        QVERIFY(!m_lib->gBoCacheLogErrores);
+    }
+
+    void fullStartWithoutProgramTakesTheExecutable()
+    {
+        const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        if (TestSuite::IsPg() && exe.size() > 8)
+            QSKIP("the program master on this server holds codes of 8 characters; this executable's name is longer");
+        TParams p;
+        p.Add(TParam(QStringLiteral("P"), TFieldType::String)).SetAsString(exe.toUpper());
+        m_db->ExecSQL(QStringLiteral("INSERT INTO GN_PROGR (COD_PROG) VALUES (:P)"), p);
+        m_lib->InicLog(QString(), 1, 1, m_db.get(), QStringLiteral("ADMIN"), 0, QString(), 0);
+        QCOMPARE(m_lib->gStCodProg, exe.toUpper());
+    }
+
+    void programMissingFromTheMasterStopsTheStart()
+    {
+        try {
+            m_lib->InicLog(QStringLiteral("NOEXISTE"), 1, 1, m_db.get(), QStringLiteral("ADMIN"), 0, QString(), 0);
+            QFAIL("the start went on under a program the master does not hold");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Error al iniciar Log de Errores: El código de programa no ha sido "
+                                                 "encontrado en el maestro de programas."));
+        }
+    }
+
+    void directModeAppendsToOneRow()
+    {
+        FullStart();
+        m_lib->GrabarLog(Variant(int32_t(15)), QStringLiteral("Primera"));
+        m_lib->GrabarLog(Variant(12.5), QStringLiteral("Segunda"));
+        m_lib->GrabarLogQ2(QStringLiteral("Tercera"));
+        QVERIFY(m_lib->gBoIndErro);
+        QCOMPARE(Count(*m_db), 1);
+        QCOMPARE(Texts(*m_db).value(0), QStringLiteral("<b>15:</b>  Primera\r\n<b>13:</b>  Segunda\r\nTercera"));
+    }
+
+    void codeTexts_data()
+    {
+        QTest::addColumn<Variant>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole number") << Variant(int32_t(15)) << "<b>15:</b>  M";
+        QTest::newRow("half rounds away") << Variant(12.5) << "<b>13:</b>  M";
+        QTest::newRow("text") << Variant(QStringLiteral("A-1")) << "<b>A-1:</b>  M";
+        QTest::newRow("null") << Variant::Null() << "<b>:</b>  M";
+    }
+
+    void codeTexts()
+    {
+        QFETCH(Variant, code);
+        QFETCH(QString, expected);
+        m_lib->InicLog();
+        m_lib->GrabarLogCli(code, QStringLiteral("  M  "));
+        QCOMPARE(m_lib->CdsRptErrores->RecordCount(), 1);
+        m_lib->CdsRptErrores->First();
+        QCOMPARE(m_lib->CdsRptErrores->FieldByName(QStringLiteral("TXT_ERRO")).AsString(), expected);
+    }
+
+    void longEntriesAreCutWhereTheyAreInserted()
+    {
+        const QString long1500(1500, QLatin1Char('x'));
+        FullStart();
+        m_lib->GrabarLog(Variant(int32_t(1)), long1500);   // inserted: cut
+        m_lib->GrabarLog(Variant(int32_t(2)), long1500);   // appended: whole
+        const QString stored = Texts(*m_db).value(0);
+        const QString second = QStringLiteral("<b>2:</b>  ") + long1500;
+        QCOMPARE(stored.size(), TDtmGnLibre::MaxEntryLength + 2 + second.size());
+        QVERIFY(stored.endsWith(QStringLiteral("\r\n") + second));
+
+        m_db->ExecSQL(QStringLiteral("DELETE FROM GN_DLOGE"));
+        m_lib->GrabarLogQ2(long1500); // never cut
+        QCOMPARE(Texts(*m_db).value(0).size(), 1500);
+
+        m_lib->InicLog();
+        m_lib->GrabarLogCli(Variant(int32_t(1)), long1500);
+        m_lib->GrabarLogQ2Cli(long1500);
+        for (m_lib->CdsRptErrores->First(); !m_lib->CdsRptErrores->Eof(); m_lib->CdsRptErrores->Next())
+            QCOMPARE(m_lib->CdsRptErrores->FieldByName(QStringLiteral("TXT_ERRO")).AsString().size(), TDtmGnLibre::MaxEntryLength);
+    }
+
+    void driverTagsAreRemoved()
+    {
+        m_lib->InicLog();
+        m_lib->GrabarLogQ2Cli(QStringLiteral("[FireDAC][Phys][ODBC][Microsoft][SQL Server Native Client 11.0][SQL Server]"
+                                             "Invalid object name 'dbo.X'."));
+        m_lib->CdsRptErrores->First();
+        QCOMPARE(m_lib->CdsRptErrores->FieldByName(QStringLiteral("TXT_ERRO")).AsString(), QStringLiteral("Invalid object name 'X'."));
+    }
+
+    void directModeFailureIsPrefixed()
+    {
+        FullStart();
+        m_db->ExecSQL(QStringLiteral("DROP TABLE GN_DLOGE"));
+        try {
+            m_lib->GrabarLog(Variant(int32_t(1)), QStringLiteral("M"));
+            QFAIL("a failed write was not reported");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Error GrabarLog: ")), qPrintable(e.Message()));
+        }
+        QVERIFY(m_lib->gBoIndErro);
+    }
+
+    void cacheAppliesAtFiftyRows()
+    {
+        FullStart(QStringLiteral("VNMPLSOL"), true);
+        QVERIFY(m_lib->gBoCacheLogErrores);
+        for (int i = 1; i <= 49; ++i)
+            m_lib->GrabarLog(Variant(int32_t(i)), QStringLiteral("entrada %1").arg(i));
+        QCOMPARE(Count(*m_db), 0);
+        TDateTime end = 0;
+        m_lib->CerrarLog(0, end);
+        QVERIFY(std::fabs(end - Now()) < 1.0 / 24);
+        QCOMPARE(m_lib->QryInsGnDlogeCache->ChangeCount(), 49);
+        m_lib->GrabarLog(Variant(int32_t(50)), QStringLiteral("entrada 50"));
+        QCOMPARE(Count(*m_db), 50);
+        QCOMPARE(m_lib->QryInsGnDlogeCache->ChangeCount(), 0);
+        // Every cached entry is a row of its own, numbered by the database.
+        const TDataPacket numbers = m_db->OpenSQL(QStringLiteral("SELECT COUNT(DISTINCT RMT_ERRO) FROM GN_DLOGE"));
+        QCOMPARE(numbers.rows.at(0).at(0).AsInt64(), 50);
+        m_lib->GrabarLogQ2(QStringLiteral("pendiente"));
+        m_lib->AplicarLogCache();
+        QCOMPARE(Count(*m_db), 51);
+    }
+
+    void emptyCacheStartsNoTransaction()
+    {
+        FullStart(QStringLiteral("VNMPLSOL"), true);
+        m_lib->AplicarLogCache();
+        QVERIFY(!m_db->InTransaction());
+    }
+
+    void failedApplyRollsBackAndKeepsTheRows()
+    {
+        FullStart(QStringLiteral("VNMPLSOL"), true);
+        m_lib->GrabarLog(Variant(int32_t(1)), QStringLiteral("uno"));
+        m_lib->GrabarLog(Variant(int32_t(2)), QStringLiteral("dos"));
+        m_db->ExecSQL(QStringLiteral("DROP TABLE GN_DLOGE"));
+        m_lib->AplicarLogCache(); // not raised to the caller
+        QVERIFY(!m_db->InTransaction());
+        QCOMPARE(m_lib->QryInsGnDlogeCache->ChangeCount(), 2);
+        TSchema::Create(*m_db);
+        m_lib->AplicarLogCache();
+        QCOMPARE(Count(*m_db), 2);
+        QCOMPARE(m_lib->QryInsGnDlogeCache->ChangeCount(), 0);
+    }
+
+    void copiarErroresLoadsAPacket()
+    {
+        m_lib->InicLog();
+        TClientDataSet packet;
+        packet.AddFieldDef(TFieldDef(QStringLiteral("TEX_EROR"), TFieldType::Memo));
+        packet.CreateDataSet();
+        for (const QString &t : {QStringLiteral("uno"), QString(1500, QLatin1Char('y'))}) {
+            packet.Append();
+            packet.FieldByName(QStringLiteral("TEX_EROR")).SetAsString(t);
+            packet.Post();
+        }
+        m_lib->CopiarErrores(packet.XMLData());
+        QCOMPARE(m_lib->CdsRptErrores->RecordCount(), 2);
+        QVERIFY(!m_lib->gBoIndErro);
+        m_lib->CdsRptErrores->Last();
+        QCOMPARE(m_lib->CdsRptErrores->FieldByName(QStringLiteral("TXT_ERRO")).AsString().size(), 1024);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, m_lib->CopiarErrores(QStringLiteral("<not a packet")));
+    }
+
+    void plainStartsEmptyTheList()
+    {
+        m_lib->InicLog();
+        m_lib->GrabarLogQ2Cli(QStringLiteral("x"));
+        m_lib->InicLog();
+        m_lib->InicLog();
+        QCOMPARE(m_lib->CdsRptErrores->RecordCount(), 0);
+        QVERIFY(!m_lib->gBoIndErro);
+    }
+
+    void versionMssql()
+    {
+        QCOMPARE(m_lib->VersionMSSQL(), int16_t(65));
+        m_root->WriteTextos(QStringLiteral("[VERSION]\nMSSQL=2008\n"));
+        QCOMPARE(m_lib->VersionMSSQL(), int16_t(2008));
+        m_root->WriteTextos(QStringLiteral("[VERSION]\nMSSQL=nueva\n"));
+        QCOMPARE(m_lib->VersionMSSQL(), int16_t(65));
+    }
+
+    void grabarTituloNeedsAnOpenFile()
+    {
+        QVERIFY_THROWS_EXCEPTION(EInOutError, m_lib->GrabarTitulo(QStringLiteral("Titulo")));
+        const QString path = m_root->Path(QStringLiteral("titulo.txt"));
+        m_lib->gTxArcErro.Assign(path);
+        m_lib->gTxArcErro.Rewrite();
+        m_lib->GrabarTitulo(QStringLiteral("Titulo"));
+        m_lib->gTxArcErro.Close();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("Titulo \r\n"));
+    }
+
+    void cleanupDeletesTheIdentitysRows()
+    {
+        m_lib->gStCodUsua = QStringLiteral("admin   ");
+        FullStart();
+        m_lib->GrabarLog(Variant(int32_t(1)), QStringLiteral("de este usuario"));
+        m_lib->gInRmtLogP = 778;
+        m_lib->GrabarLog(Variant(int32_t(1)), QStringLiteral("de otra sesión"));
+        SDCOMConnection server;
+        server.ServerName = QStringLiteral("VNmPlSol.VNmPlSolDmr");
+        server.SetLogin(TServerLogin{m_root->Alias(), m_root->User(), m_root->Password(), QString()});
+        m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral("admin   "), QStringLiteral("vnmplsol"));
+        QCOMPARE(Texts(*m_db), QStringList{QStringLiteral("<b>1:</b>  de otra sesión")});
+        // Nothing left to delete is no error.
+        m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral("ADMIN"), Program);
+    }
+
+    void cleanupFailuresNameTheirStep()
+    {
+        SDCOMConnection server;
+        server.ServerName = QStringLiteral("VNmPlSol.VNmPlSolDmr");
+        server.SetLogin(TServerLogin{m_root->Alias(), m_root->User(), m_root->Password(), QString()});
+        m_db->ExecSQL(QStringLiteral("DROP TABLE GN_LOGPR"));
+        try {
+            m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral("ADMIN"), Program);
+            QFAIL("a failed header deletion was not reported");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Error al Borrar el Log de Errores: ")), qPrintable(e.Message()));
+        }
+        m_db->ExecSQL(QStringLiteral("DROP TABLE GN_DLOGE"));
+        try {
+            m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral("ADMIN"), Program);
+            QFAIL("a failed detail deletion was not reported");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Error al Borrar el Detalle del Log de Errores: ")), qPrintable(e.Message()));
+        }
+        m_db->ExecSQL(QStringLiteral("DROP TABLE GN_RGPRO"));
+        try {
+            m_lib->LimpiarRegistroProc(&server, 1, 777, QStringLiteral("ADMIN"), Program);
+            QFAIL("a failed register deletion was not reported");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Error al Borrar el Registro del Proceso: ")), qPrintable(e.Message()));
+        }
+    }
+};
+
+QTEST_MAIN(TestLog)
+#include "tst_db_log.moc"
