@@ -137,6 +137,14 @@ TDtmNmPlSol::TDtmNmPlSol(QObject *owner) : QObject(owner)
     Field(QryGnTerce, "dig_veri", T::SmallInt);
     Field(QryGnTerce, "tip_terc", T::String, 1);
 
+    QryGnTerceEmpresa = NewDataSet(this, "QryGnTerceEmpresa", "DtsPGnTerce",
+                                   {QStringLiteral("select cod_terc, dig_veri, tip_terc"), QStringLiteral("from gn_terce"),
+                                    QStringLiteral("where cod_empr = :CODEMPR")});
+    ParamType(QryGnTerceEmpresa, "CODEMPR", T::SmallInt);
+    Field(QryGnTerceEmpresa, "cod_terc", T::Float);
+    Field(QryGnTerceEmpresa, "dig_veri", T::SmallInt);
+    Field(QryGnTerceEmpresa, "tip_terc", T::String, 1);
+
     QryNmMovto = NewDataSet(this, "QryNmMovto", "DtsPNmMovto",
                             {QStringLiteral("select cod_conc, cod_cuen, cod_ccos, cod_cont, tip_cont, cod_terc,"),
                              QStringLiteral("val_tran, nat_tran, obs_erva"), QStringLiteral("from nm_ncmov"),
@@ -195,6 +203,7 @@ void TDtmNmPlSol::GenerarQueryDatos()
 {
     QryData->Close();
     m_thirdParties.clear();
+    m_thirdPartiesLoaded = false;
     m_relatedNames.clear();
     QryData->SetSQL({QStringLiteral("select cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela, sum(val_tran) as val_tran"),
                      QStringLiteral("from nm_ncmov"), SentenciaWhere(),
@@ -222,8 +231,28 @@ void TDtmNmPlSol::Procesar()
     }
 }
 
+void TDtmNmPlSol::LoadThirdParties(int32_t company)
+{
+    m_thirdPartiesLoaded = true;
+    QryGnTerceEmpresa->Close();
+    QryGnTerceEmpresa->ParamByName(QStringLiteral("CODEMPR")).SetAsSmallInt(static_cast<int16_t>(company));
+    QryGnTerceEmpresa->Open();
+    TField &code = QryGnTerceEmpresa->FieldByName(QStringLiteral("cod_terc"));
+    TField &digit = QryGnTerceEmpresa->FieldByName(QStringLiteral("dig_veri"));
+    TField &type = QryGnTerceEmpresa->FieldByName(QStringLiteral("tip_terc"));
+    m_thirdParties.reserve(QryGnTerceEmpresa->RecordCount());
+    for (QryGnTerceEmpresa->First(); !QryGnTerceEmpresa->Eof(); QryGnTerceEmpresa->Next()) {
+        if (code.IsNull() || m_thirdParties.contains(code.AsFloat()))
+            continue;
+        m_thirdParties.insert(code.AsFloat(), ThirdParty{true, static_cast<int16_t>(digit.AsInteger()), type.AsString()});
+    }
+    QryGnTerceEmpresa->Close();
+}
+
 const TDtmNmPlSol::ThirdParty &TDtmNmPlSol::LookUpThirdParty(int32_t company, double code)
 {
+    if (!m_thirdPartiesLoaded)
+        LoadThirdParties(company);
     auto it = m_thirdParties.constFind(code);
     if (it != m_thirdParties.constEnd())
         return *it;

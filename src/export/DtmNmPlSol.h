@@ -33,6 +33,8 @@ public:
     SClientDataSet *QryNmMovto = nullptr;
     SClientDataSet *QryNmCtaco = nullptr;
     SClientDataSet *QryNmNcconC = nullptr;
+    // The third parties of the company, read once per run.
+    SClientDataSet *QryGnTerceEmpresa = nullptr;
     // The statement dataset of the process form, used for related names.
     SClientDataSet *QryConsulta = nullptr;
 
@@ -64,9 +66,13 @@ private:
     const ThirdParty &LookUpThirdParty(int32_t company, double code);
     QString RelatedName(int32_t company, const QString &kind, int32_t code);
 
-    // Within one run the masters do not change: each third party and each
-    // related name is fetched from the server once, not once per line.
+    void LoadThirdParties(int32_t company);
+
+    // Within one run the masters do not change: the company's third parties
+    // come in one request, and each related name is fetched once, not once
+    // per line, so a line costs no server call in the common case.
     QHash<double, ThirdParty> m_thirdParties;
+    bool m_thirdPartiesLoaded = false;
     QHash<QString, QString> m_relatedNames;
 };
 
