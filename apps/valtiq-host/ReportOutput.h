@@ -7,7 +7,7 @@
 namespace ReportOutput {
 
 // Asks the report layer to write every preview of this process to `path`.
-// False when the runtime has no such setting yet.
+// False when the setting did not take.
 bool RoutePreviewToPdf(const QString &path);
 
 } // namespace ReportOutput

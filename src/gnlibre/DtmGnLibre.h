@@ -9,6 +9,7 @@
 #include "gnlibre/Stopwatches.h"
 #include "gnlibre/TextNumbers.h"
 
+#include "framework/SClientDataSet.h"
 #include "framework/SDCOMConnection.h"
 #include "framework/SDatabase.h"
 #include "framework/SQuery.h"
@@ -16,6 +17,9 @@
 #include "platform/TextFile.h"
 
 #include <QObject>
+#include <memory>
+
+class TReport;
 
 // The suite's utility data module: one instance per loaded module, owned by
 // the application object. Its stateless helpers are grouped by concern and
@@ -78,6 +82,12 @@ public:
     // Prints the client-side list and the stored rows of the company and
     // session; pBoCliente is accepted and not used.
     void GenerarRptError(int32_t pInSessionID, TClientDataSet *pQryGnEmpre, bool pBoCliente);
+    // The template's get-value event: the four variables of the report.
+    void RptErroresGetValue(const QString &VarName, Variant &Value) const;
+    // The stored rows of the company and session, through "DtsPGnDloge".
+    SClientDataSet *QryGnDloge = nullptr;
+    // The report of the last GenerarRptError, prepared.
+    const TReport *RptErrores() const { return m_rptErrores.get(); }
 
     // The statements of the database writers for a driver name.
     static QStringList AppendStatementLines(const QString &driverName);
@@ -99,6 +109,48 @@ public:
     // Cached entries are applied when this many are pending.
     static constexpr int CacheThreshold = 50;
 
+    // --- Process flags and sequence numbers.
+    // The flags text file, open from InicBanderas to CerrarBanderas.
+    TTextFile gTxArcBand;
+    bool gBoBanderasAbierto = false;
+    // Runs the flag inserts, on the connection handed to InicBanderas;
+    // created there and freed by CerrarBanderas.
+    std::unique_ptr<SQuery> gQrTemporalB;
+    // The sequence request of the flags: company, "GN_DLOGF", "RMT_FLAG".
+    Variant gDataIB;
+
+    // Creates the folder of the flags file and opens it for adding lines;
+    // sets the processing date, and user and program when they are empty.
+    void InicBanderas(const QString &pStArchivoBanderas, SDatabase *pDataBase, const QString &pStCodUsua,
+                      TDateTime pDtFecProc);
+    // One line in the flags file and one numbered row in GN_DLOGF.
+    void GenerarBandera(const QString &pStMenBand);
+    // Closes the flags file; the times are accepted and not used.
+    void CerrarBanderas(TDateTime pDtHorInic, TDateTime pDtHorFina);
+    // The next number of a column of a table for a company, on DBGnLibre;
+    // pDataIn is an array (company, table name, column name). Unique across
+    // sessions asking at the same time.
+    int32_t GenerarRMT(const Variant &pDataIn);
+
+    // --- Political divisions.
+    // Countries, departments, municipalities and localities, loaded through
+    // the application server by the first LocalQuerys and kept open.
+    SClientDataSet *QryPais = NewDivisionList("QryPais");
+    SClientDataSet *QryDpto = NewDivisionList("QryDpto");
+    SClientDataSet *QryMpio = NewDivisionList("QryMpio");
+    SClientDataSet *QryLoca = NewDivisionList("QryLoca");
+
+    // The names of the codes from the lists; "NO EXISTE" for a code not found.
+    void LocalQuerys(TCustomRemoteServer *DComConnection, const Variant &Pais, const Variant &Dpto, const Variant &Mpio,
+                     const Variant &Loca, QString &NomPais, QString &NomDpto, QString &NomMpio, QString &NomLoca);
+    // Asks the application server for the names of the values and writes
+    // answer i, as text, into the field named fieldNames[i] of D.
+    void DiviPol(TCustomRemoteServer *DComConnection, TDataSet &D, const std::vector<Variant> &values,
+                 const QStringList &fieldNames);
+
+private:
+    SClientDataSet *NewDivisionList(const char *name);
+
 private:
     static QString DepurarMensajeError(const QString &text);
     void PrepareLogComponents();
@@ -106,6 +158,8 @@ private:
     QString CodeText(const Variant &code) const;
     void WriteToDatabase(const QString &entry, const QString &cutEntry);
     static QString ExecutableProgramName();
+    void PrepareReportComponents();
+    std::unique_ptr<TReport> m_rptErrores;
 };
 
 // The module-wide reference to the instance created at load.
