@@ -50,6 +50,11 @@ TFrmNmPlSol::~TFrmNmPlSol()
 void TFrmNmPlSol::CreateComponents()
 {
     QWidget *client = ScBFrmClient();
+    // The layout is measured for 11-pixel text (96 dpi); a larger default
+    // font would make the labels run under the date edits.
+    QFont text = client->font();
+    text.setPixelSize(11);
+    client->setFont(text);
 
     DBGrid1 = new TDBGrid(client);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -75,14 +80,16 @@ void TFrmNmPlSol::CreateComponents()
 
     Label1 = new QLabel(QStringLiteral("Inicial"), GrpBFueDato);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(10, 22);
+    // A few pixels left of the measured place, so the caption ends before
+    // the edit with this machine's fonts.
+    Label1->move(5, 22);
     VqFecha1 = new TVqFecha(GrpBFueDato);
     VqFecha1->setObjectName(QStringLiteral("VqFecha1"));
     VqFecha1->setGeometry(111, 19, 22, 23);
     VqFecha1->setToolTip(QStringLiteral("Fecha"));
     Label2 = new QLabel(QStringLiteral("Final"), GrpBFueDato);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->move(149, 22);
+    Label2->move(146, 22);
     VqFecha2 = new TVqFecha(GrpBFueDato);
     VqFecha2->setObjectName(QStringLiteral("VqFecha2"));
     VqFecha2->setGeometry(243, 19, 22, 23);
@@ -111,6 +118,14 @@ void TFrmNmPlSol::FormCreate(QObject *Sender)
     DtmNmPlSol->QryConsulta = QryConsulta;
     DtsFrm->SetDataSet(DtmNmPlSol->QryNmNcmov);
     DBGrid1->SetDataSource(DtsFrm);
+    // Columns as wide as their captions, the field labels.
+    const QFontMetrics metrics(DBGrid1->horizontalHeader()->font());
+    for (int i = 0; i < DBGrid1->Columns().Count(); ++i) {
+        TColumn &column = DBGrid1->Columns()[i];
+        const int def = IndexOfField(DtmNmPlSol->QryNmNcmov->FieldDefs(), column.FieldName());
+        if (def >= 0)
+            column.SetWidth(metrics.horizontalAdvance(DtmNmPlSol->QryNmNcmov->FieldDefs()[def].displayLabel) + 16);
+    }
     VQDBQbe1->SetDataset(DtmNmPlSol->QryNmNcmov);
     gStNombProg = QStringLiteral("VNmPlsol");
     const QString today = DateToStr(Date());
