@@ -80,8 +80,13 @@ void TDtmGnLibre::GenerarRptError(int32_t pInSessionID, TClientDataSet *pQryGnEm
         RptErroresGetValue(name, value);
         return !(value == before) || name.startsWith(QLatin1String("gSt"));
     });
-    // The company's row is the one the selector is on.
-    pQryGnEmpre->First();
+    // The header prints the company in use: the dataset of the process form
+    // lists every company, so its row is looked up by code; a dataset without
+    // codes, or without that company, prints the row it is on.
+    const bool located = pQryGnEmpre->FindField(QStringLiteral("COD_EMPR"))
+                         && pQryGnEmpre->Locate(QStringLiteral("COD_EMPR"), Variant(int32_t(gSmCodigoEmpresa)));
+    if (!located && pQryGnEmpre->Eof())
+        pQryGnEmpre->First();
     report->Prepare();
     m_rptErrores = std::move(report);
     TReportPreview::Show(*m_rptErrores);

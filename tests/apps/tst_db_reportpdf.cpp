@@ -1,0 +1,213 @@
+// The error report as a user gets it: valtiq-db makes the demo month with
+// the movements the export refuses, valtiq-host runs the export in batch mode
+// and writes the report as PDF; pdftotext reads it back and pdftoppm renders
+// it.
+
+#include "data/Connection.h"
+#include "platform/Exception.h"
+#include "support/TestSuite.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString out, err;
+};
+
+QString Bin(const QString &name)
+{
+    return QDir(qEnvironmentVariable("VALTIQ_BIN_DIR")).filePath(name);
+}
+
+// The entries the demo's refused movements must log, from the database
+// itself: an account missing from the company's set-up, a third party
+// missing from the master, an empty related code.
+QStringList ExpectedEntries(TConnection &c)
+{
+    QStringList out;
+    const TDataPacket accounts = c.OpenSQL(QStringLiteral(
+        "SELECT DISTINCT m.COD_CUEN FROM nm_ncmov m WHERE NOT EXISTS (SELECT 1 FROM nm_ncmco c "
+        "WHERE c.COD_EMPR = 1 AND c.COD_CUEN = m.COD_CUEN AND c.COD_CONT = m.COD_CONT)"));
+    for (const TRow &row : accounts.rows)
+        out << QStringLiteral("Cuenta Contable no Existe en Maestro de Cuentas. [%1]").arg(row.at(0).ToString().trimmed());
+    const TDataPacket thirds = c.OpenSQL(QStringLiteral(
+        "SELECT DISTINCT m.COD_TERC FROM nm_ncmov m JOIN nm_ncmco c ON c.COD_EMPR = 1 "
+        "AND c.COD_CUEN = m.COD_CUEN AND c.COD_CONT = m.COD_CONT WHERE c.MAN_TERC = 'S' "
+        "AND NOT EXISTS (SELECT 1 FROM gn_terce t WHERE t.cod_empr = 1 AND t.cod_terc = m.COD_TERC)"));
+    for (const TRow &row : thirds.rows)
+        out << QStringLiteral("Tercero no Existe en Maestro de Tercero. [%1]").arg(row.at(0).AsInt64());
+    const TDataPacket empty = c.OpenSQL(QStringLiteral("SELECT COUNT(*) FROM nm_ncmov WHERE CAM_RELA = ''"));
+    if (empty.rows.at(0).at(0).AsInt64() > 0)
+        out << QStringLiteral("'' is not a valid integer value");
+    return out;
+}
+
+} // namespace
+
+class TstReportPdf : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void runWithErrorsWritesTheReport();
+    void runWithoutErrorsWritesNoReport();
+
+private:
+    Outcome Run(const QString &program, QStringList args, int timeoutMs = 300000) const;
+    void MakeDemo(bool withErrors);
+    QString PdfText(const QString &pdf) const;
+
+    std::unique_ptr<TestSuite::Root> m_root;
+    std::unique_ptr<TConnection> m_db;
+};
+
+void TstReportPdf::init()
+{
+    VALTIQ_REQUIRE_DATABASE();
+    for (const char *tool : {"pdftotext", "pdftoppm"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            const QByteArray why = QByteArray(tool) + " is missing (poppler-utils)";
+            if (TestSuite::InCi())
+                QFAIL(why.constData());
+            QSKIP(why.constData());
+        }
+    }
+    m_root = std::make_unique<TestSuite::Root>();
+    m_db = std::make_unique<TConnection>();
+    try {
+        // A fresh database: on the server the schema of earlier tests goes.
+        m_root->Configure(*m_db, true);
+    } catch (const Exception &e) {
+        QFAIL(qPrintable(e.Message()));
+    }
+}
+
+void TstReportPdf::cleanup()
+{
+    m_db.reset();
+    m_root.reset();
+}
+
+Outcome TstReportPdf::Run(const QString &program, QStringList args, int timeoutMs) const
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VALTIQ_ROOT"), m_root->Path(QString()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("VALTIQ_PASSWORD"));
+    if (!m_root->Password().isEmpty())
+        env.insert(QStringLiteral("VALTIQ_PASSWORD"), m_root->Password());
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    Outcome o;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        o.err = QStringLiteral("%1 did not finish").arg(program);
+        return o;
+    }
+    o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    o.out = QString::fromUtf8(p.readAllStandardOutput());
+    o.err = QString::fromUtf8(p.readAllStandardError());
+    return o;
+}
+
+void TstReportPdf::MakeDemo(bool withErrors)
+{
+    const QStringList user{QStringLiteral("--user"), m_root->User()};
+    Outcome o = Run(Bin(QStringLiteral("valtiq-db")), QStringList{QStringLiteral("init"), QStringLiteral("--alias"),
+                                                                   m_root->Alias()} + user);
+    QVERIFY2(o.exitCode == 0, qPrintable(o.out + o.err));
+    QStringList demo{QStringLiteral("demo"), QStringLiteral("--alias"), m_root->Alias(), QStringLiteral("--month"),
+                     QStringLiteral("2023-01"), QStringLiteral("--seed"), QStringLiteral("1")};
+    if (withErrors)
+        demo << QStringLiteral("--with-errors");
+    o = Run(Bin(QStringLiteral("valtiq-db")), demo + user);
+    QVERIFY2(o.exitCode == 0, qPrintable(o.out + o.err));
+}
+
+QString TstReportPdf::PdfText(const QString &pdf) const
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void TstReportPdf::runWithErrorsWritesTheReport()
+{
+    MakeDemo(true);
+    if (QTest::currentTestFailed())
+        return;
+    const QString pdf = m_root->Path(QStringLiteral("errores.pdf"));
+    const Outcome host = Run(Bin(QStringLiteral("valtiq-host")),
+                             {QStringLiteral("--batch"), QStringLiteral("--alias"), m_root->Alias(),
+                              QStringLiteral("--user"), m_root->User(), QStringLiteral("--company"), QStringLiteral("1"),
+                              QStringLiteral("--from"), QStringLiteral("01/01/2023"), QStringLiteral("--to"),
+                              QStringLiteral("31/01/2023"), QStringLiteral("--report"), pdf});
+    QVERIFY2(host.exitCode == 1, qPrintable(QStringLiteral("exit %1\n%2%3").arg(host.exitCode).arg(host.out, host.err)));
+    QVERIFY(host.out.contains(QStringLiteral("Proceso Terminado con Errores. Por Favor Verifique")));
+    QVERIFY2(QFileInfo(pdf).size() > 0, "no report written");
+
+    const QString text = PdfText(pdf);
+    QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
+    m_db->Open();
+    const TDataPacket company =
+        m_db->OpenSQL(QStringLiteral("SELECT NOM_EMPR, NIT_EMPR FROM gn_empre WHERE COD_EMPR = 1"));
+    QCOMPARE(company.rows.size(), qsizetype(1));
+    const QStringList entries = ExpectedEntries(*m_db);
+    QCOMPARE(entries.size(), 3); // one per kind of refused movement
+
+    QStringList wanted{company.rows.at(0).at(0).ToString().trimmed(),
+                       QStringLiteral("NIT: ") + company.rows.at(0).at(1).ToString().trimmed(),
+                       QStringLiteral("Archivo Plano Contable Solmarenta"), QStringLiteral("Log de Inconsistencias"),
+                       QStringLiteral("Página: 1"), QStringLiteral("ValtiQ: VNmPlsol"),
+                       QStringLiteral("Usuario: ") + m_root->User()};
+    wanted += entries;
+    for (const QString &w : wanted)
+        QVERIFY2(text.contains(w), qPrintable(QStringLiteral("the PDF lacks \"%1\":\n%2").arg(w, text)));
+    // The run logs those entries and nothing else.
+    static const QRegularExpression entryLine(QStringLiteral("no Existe en Maestro|is not a valid"));
+    QCOMPARE(text.count(entryLine), entries.size());
+
+    // Page 1 renders: letter paper at 80 dots per inch.
+    const QString png = m_root->Path(QStringLiteral("errores"));
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                              QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                              QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, png});
+    QVERIFY(render.waitForFinished(60000));
+    QCOMPARE(render.exitCode(), 0);
+    const QImage page(png + QStringLiteral(".png"));
+    QVERIFY2(!page.isNull(), "pdftoppm wrote no picture");
+    QCOMPARE(page.size(), QSize(680, 880));
+}
+
+void TstReportPdf::runWithoutErrorsWritesNoReport()
+{
+    MakeDemo(false);
+    if (QTest::currentTestFailed())
+        return;
+    const QString pdf = m_root->Path(QStringLiteral("errores.pdf"));
+    const Outcome host = Run(Bin(QStringLiteral("valtiq-host")),
+                             {QStringLiteral("--batch"), QStringLiteral("--alias"), m_root->Alias(),
+                              QStringLiteral("--user"), m_root->User(), QStringLiteral("--company"), QStringLiteral("1"),
+                              QStringLiteral("--from"), QStringLiteral("01/01/2023"), QStringLiteral("--to"),
+                              QStringLiteral("31/01/2023"), QStringLiteral("--report"), pdf});
+    QVERIFY2(host.exitCode == 0, qPrintable(QStringLiteral("exit %1\n%2%3").arg(host.exitCode).arg(host.out, host.err)));
+    QVERIFY(!QFileInfo::exists(pdf));
+}
+
+QTEST_MAIN(TstReportPdf)
+#include "tst_db_reportpdf.moc"
