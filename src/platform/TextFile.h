@@ -28,6 +28,8 @@ public:
 
     void Write(const QString &text);
     void WriteLn(const QString &text = QString());
+    // Writes what is buffered to the file now.
+    void Flush();
     // Writes what is buffered and closes; closing a closed file fails.
     void Close();
     // Closes without raising, for clean-up after another failure.
@@ -35,7 +37,6 @@ public:
 
 private:
     void Open(QIODevice::OpenMode mode);
-    void Flush();
     [[noreturn]] void Fail(const QString &what) const;
 
     QString m_path;

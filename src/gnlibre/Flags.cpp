@@ -1,0 +1,313 @@
+// Process flags, each a line of the flags text file and a numbered row of
+// GN_DLOGF, and the sequence numbers kept in GN_CORMT.
+
+#include "gnlibre/DtmGnLibre.h"
+
+#include "platform/Exception.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <limits>
+#include <optional>
+
+namespace {
+
+const QString FlagsTable = QStringLiteral("GN_DLOGF");
+const QString FlagsColumn = QStringLiteral("RMT_FLAG");
+
+const QString FlagInsert = QStringLiteral(
+    "INSERT INTO GN_DLOGF(ACT_USUA, ACT_HORA, ACT_ESTA,                      COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG,                      FEC_PROC, RMT_FLAG, TXT_FLAG )               VALUES(:PSTACT_USUA, :PDTACT_HORA,                      :PSTACT_ESTA, :PSMCOD_EMPR,                      :PINRMT_LOGP,                                    :PSTCOD_USUA, :PSTCOD_PROG,                      :PDTFEC_PROC, :PINRMT_FLAG,                      :PSTTXT_FLAG ) ");
+
+// The control row is read with a lock held to the end of the transaction, so
+// that two sessions asking for the same table take turns. SQLite has no row
+// locks: its transaction takes the database's write lock from the start.
+const QString ControlLock = QStringLiteral(
+    " SELECT RMT_MAXI  FROM GN_CORMT {IF MSSQL} WITH (UPDLOCK, HOLDLOCK) {fi} WHERE (COD_EMPR = :P_COD_EMPR) AND  "
+    "(UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) {IF PG} FOR UPDATE {fi}{IF ORA} FOR UPDATE {fi}");
+// On PostgreSQL a session that loses the race to create the control row
+// inserts nothing (the other's row is then locked and updated); elsewhere it
+// fails on the table's unique key and the request is tried again.
+const QString ControlInsert = QStringLiteral(
+    " INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), :P_RMT_MAXI) {IF PG} ON CONFLICT DO NOTHING {fi}");
+const QString ControlUpdate = QStringLiteral(
+    " UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ");
+
+// Table and column names are written into the statement text: only plain
+// identifiers get there.
+void CheckIdentifier(const QString &name, const QString &what)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,29}$"));
+    if (!identifier.match(name).hasMatch())
+        throw Exception(QStringLiteral("GenerarRMT: el nombre de %1 '%2' no es válido: debe empezar por una letra o '_' "
+                                       "y tener solo letras, dígitos y '_', hasta 30 caracteres")
+                            .arg(what, name));
+}
+
+struct SequenceRequest
+{
+    int16_t company = 0;
+    QString table;
+    QString column;
+};
+
+SequenceRequest ReadRequest(const Variant &request)
+{
+    if (!request.IsArray() || request.ArrayLength() < 3)
+        throw Exception(QStringLiteral("GenerarRMT: la solicitud debe ser un arreglo con la empresa, la tabla y la columna"));
+    SequenceRequest r;
+    try {
+        r.company = request[0].AsSmallInt();
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("GenerarRMT: la empresa '%1' no es válida: %2").arg(request[0].ToString(), e.Message()));
+    }
+    r.table = request[1].ToString();
+    r.column = request[2].ToString();
+    CheckIdentifier(r.table, QStringLiteral("tabla"));
+    CheckIdentifier(r.column, QStringLiteral("columna"));
+    return r;
+}
+
+TParams ControlParams(const SequenceRequest &r, std::optional<int32_t> number = std::nullopt)
+{
+    TParams p;
+    p.Add(TParam(QStringLiteral("P_COD_EMPR"), TFieldType::SmallInt)).SetAsSmallInt(r.company);
+    p.Add(TParam(QStringLiteral("P_NOM_TABL"), TFieldType::String)).SetAsString(r.table);
+    if (number)
+        p.Add(TParam(QStringLiteral("P_RMT_MAXI"), TFieldType::Integer)).SetAsInteger(*number);
+    return p;
+}
+
+bool IsSqlite(const TConnection &db)
+{
+    return db.DriverName().compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) == 0;
+}
+
+// The transaction of one request. Inside a transaction of the caller the
+// request joins it, and the lock lasts until the caller ends it.
+class ControlTransaction
+{
+public:
+    explicit ControlTransaction(TConnection &db) : m_db(db)
+    {
+        if (db.InTransaction())
+            return;
+        if (IsSqlite(db))
+            db.ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
+        else
+            db.StartTransaction();
+        m_owned = true;
+    }
+    ~ControlTransaction() { RollbackQuietly(); }
+    ControlTransaction(const ControlTransaction &) = delete;
+    ControlTransaction &operator=(const ControlTransaction &) = delete;
+
+    bool Owned() const { return m_owned; }
+
+    void Commit()
+    {
+        if (!m_owned)
+            return;
+        m_owned = false;
+        if (IsSqlite(m_db))
+            m_db.ExecSQL(QStringLiteral("COMMIT"));
+        else
+            m_db.Commit();
+    }
+
+    void RollbackQuietly() noexcept
+    {
+        if (!m_owned)
+            return;
+        m_owned = false;
+        try {
+            if (IsSqlite(m_db))
+                m_db.ExecSQL(QStringLiteral("ROLLBACK"));
+            else
+                m_db.Rollback();
+        } catch (...) {
+            // The failure that brought us here is the one to report.
+        }
+    }
+
+private:
+    TConnection &m_db;
+    bool m_owned = false;
+};
+
+// What the control rows of the request hold: none, or a value that may be null.
+struct ControlValue
+{
+    bool found = false;
+    std::optional<int64_t> value;
+};
+
+ControlValue LockControlRow(TConnection &db, const SequenceRequest &r)
+{
+    const TDataPacket rows = db.OpenSQL(ControlLock, ControlParams(r));
+    ControlValue c;
+    for (const TRow &row : rows.rows) {
+        c.found = true;
+        if (!row.empty() && !row.front().IsNull())
+            c.value = std::max(c.value.value_or(std::numeric_limits<int64_t>::min()), row.front().AsInt64());
+    }
+    return c;
+}
+
+int64_t TableMaximum(TConnection &db, const SequenceRequest &r)
+{
+    const QString sql = QStringLiteral(" SELECT MAX (") + r.column + QStringLiteral(") AS SECUENCIAL ") + QStringLiteral(" FROM ")
+                        + r.table + QStringLiteral(" WHERE (COD_EMPR = :P_COD_EMPR) ");
+    TParams p;
+    p.Add(TParam(QStringLiteral("P_COD_EMPR"), TFieldType::SmallInt)).SetAsSmallInt(r.company);
+    const TDataPacket rows = db.OpenSQL(sql, p);
+    if (rows.rows.empty() || rows.rows.front().empty() || rows.rows.front().front().IsNull())
+        return 0;
+    return rows.rows.front().front().AsInt64();
+}
+
+// Greater than the control value, when there is one, and than every number
+// of the table.
+int32_t NextOf(const SequenceRequest &r, std::optional<int64_t> control, int64_t tableMaximum)
+{
+    const int64_t next = (control ? std::max(*control, tableMaximum) : tableMaximum) + 1;
+    if (next > std::numeric_limits<int32_t>::max() || next < std::numeric_limits<int32_t>::min())
+        throw Exception(QStringLiteral("GenerarRMT: el siguiente número de %1.%2 para la empresa %3 (%4) no cabe en un entero de 32 bits")
+                            .arg(r.table, r.column)
+                            .arg(r.company)
+                            .arg(next));
+    return static_cast<int32_t>(next);
+}
+
+// Takes the number inside the open transaction. `creating` tells that the
+// statement that failed, if one does, was the insert of a new control row.
+int32_t TakeNumber(TConnection &db, const SequenceRequest &r, bool &creating)
+{
+    ControlValue control = LockControlRow(db, r);
+    if (!control.found) {
+        const int32_t n = NextOf(r, std::nullopt, TableMaximum(db, r));
+        creating = true;
+        if (db.ExecSQL(ControlInsert, ControlParams(r, n)) != 0)
+            return n;
+        creating = false;
+        // Another session created the row meanwhile: wait for it and go on from its value.
+        control = LockControlRow(db, r);
+        if (!control.found)
+            throw Exception(QStringLiteral("GenerarRMT: no se pudo crear la fila de control de %1 para la empresa %2")
+                                .arg(r.table)
+                                .arg(r.company));
+    }
+    // A row without a value is completed, never inserted a second time.
+    const int32_t n = NextOf(r, control.value, TableMaximum(db, r));
+    db.ExecSQL(ControlUpdate, ControlParams(r, n));
+    return n;
+}
+
+bool ControlRowExists(TConnection &db, const SequenceRequest &r)
+{
+    try {
+        return !db.OpenSQL(QStringLiteral(" SELECT RMT_MAXI  FROM GN_CORMT  WHERE (COD_EMPR = :P_COD_EMPR) AND  "
+                                          "(UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) "),
+                           ControlParams(r))
+                    .rows.empty();
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+int32_t NextSequenceNumber(TConnection &db, const Variant &request)
+{
+    const SequenceRequest r = ReadRequest(request);
+    // One more try when the control row this request was creating turned up
+    // from another session (a unique-key failure on engines without an
+    // insert that yields to the other).
+    for (int attempt = 1;; ++attempt) {
+        ControlTransaction tx(db);
+        bool creating = false;
+        try {
+            const int32_t n = TakeNumber(db, r, creating);
+            tx.Commit();
+            return n;
+        } catch (const Exception &) {
+            const bool owned = tx.Owned();
+            tx.RollbackQuietly();
+            if (!owned || !creating || attempt >= 2 || !ControlRowExists(db, r))
+                throw;
+        }
+    }
+}
+
+} // namespace
+
+void TDtmGnLibre::InicBanderas(const QString &pStArchivoBanderas, SDatabase *pDataBase, const QString &pStCodUsua,
+                               TDateTime pDtFecProc)
+{
+    const QString folder = QFileInfo(pStArchivoBanderas).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw EInOutError(QStringLiteral("No se pudo crear la carpeta '%1' del archivo de banderas").arg(folder));
+
+    // The log's direct queries move to the caller's connection; the cache keeps its own.
+    if (pDataBase)
+        for (SQuery *q : findChildren<SQuery *>(QString(), Qt::FindDirectChildrenOnly))
+            q->SetConnection(pDataBase);
+
+    // The flags and their numbers go to the database the caller handed in;
+    // without one, to the module's own connection.
+    gQrTemporalB = std::make_unique<SQuery>();
+    gQrTemporalB->setObjectName(QStringLiteral("gQrTemporalB"));
+    gQrTemporalB->SetConnection(pDataBase ? static_cast<TConnection *>(pDataBase) : DBGnLibre);
+
+    // Blanks count as a code here: only the empty text is replaced.
+    if (gStCodProg.isEmpty())
+        gStCodProg = ExecutableProgramName();
+    if (gStCodUsua.isEmpty())
+        gStCodUsua = pStCodUsua;
+    gDtFecProc = pDtFecProc;
+    gDataIB = Variant(std::vector<Variant>{Variant(gSmCodigoEmpresa), Variant(FlagsTable), Variant(FlagsColumn)});
+
+    // A run adds its flags to those of earlier runs.
+    gTxArcBand.Assign(pStArchivoBanderas);
+    gBoBanderasAbierto = false;
+    gTxArcBand.Append();
+    gBoBanderasAbierto = true;
+}
+
+void TDtmGnLibre::GenerarBandera(const QString &pStMenBand)
+{
+    if (!gBoBanderasAbierto || !gQrTemporalB)
+        throw Exception(QStringLiteral("GenerarBandera: las banderas no están iniciadas; llame a InicBanderas antes de "
+                                       "generar banderas y no después de CerrarBanderas"));
+    gTxArcBand.WriteLn(pStMenBand);
+    // The line reaches the file before its row is inserted, so a failed
+    // write inserts nothing.
+    gTxArcBand.Flush();
+
+    SQuery &q = *gQrTemporalB;
+    q.Close();
+    q.SetSQL(FlagInsert);
+    q.ParamByName(QStringLiteral("PSTACT_USUA")).SetAsString(gStCodUsua);
+    q.ParamByName(QStringLiteral("PDTACT_HORA")).SetAsDateTime(Now());
+    q.ParamByName(QStringLiteral("PSTACT_ESTA")).SetAsString(QStringLiteral("A"));
+    q.ParamByName(QStringLiteral("PSMCOD_EMPR")).SetAsSmallInt(gSmCodigoEmpresa);
+    q.ParamByName(QStringLiteral("PINRMT_LOGP")).SetAsInteger(gInRmtLogP);
+    q.ParamByName(QStringLiteral("PSTCOD_USUA")).SetAsString(gStCodUsua);
+    q.ParamByName(QStringLiteral("PSTCOD_PROG")).SetAsString(gStCodProg);
+    q.ParamByName(QStringLiteral("PDTFEC_PROC")).SetAsDateTime(gDtFecProc);
+    q.ParamByName(QStringLiteral("PINRMT_FLAG")).SetAsInteger(NextSequenceNumber(*q.Connection(), gDataIB));
+    q.ParamByName(QStringLiteral("PSTTXT_FLAG")).SetAsString(pStMenBand);
+    q.ExecSQL();
+}
+
+void TDtmGnLibre::CerrarBanderas(TDateTime /*pDtHorInic*/, TDateTime /*pDtHorFina*/)
+{
+    const bool wasOpen = gBoBanderasAbierto && gTxArcBand.IsOpen();
+    gBoBanderasAbierto = false;
+    gQrTemporalB.reset();
+    if (wasOpen)
+        gTxArcBand.Close();
+}
+
+int32_t TDtmGnLibre::GenerarRMT(const Variant &pDataIn)
+{
+    return NextSequenceNumber(*DBGnLibre, pDataIn);
+}
