@@ -226,9 +226,9 @@ struct Employee
 
 QString U(const char *utf8) { return QString::fromUtf8(utf8); }
 
-QString Account(const char *spec, const Area &area)
+QString Account(const char *pattern, const Area &area)
 {
-    return spec[0] == '*' ? QString::fromLatin1(area.prefix) + QString::fromLatin1(spec + 1) : QString::fromLatin1(spec);
+    return pattern[0] == '*' ? QString::fromLatin1(area.prefix) + QString::fromLatin1(pattern + 1) : QString::fromLatin1(pattern);
 }
 
 int CodContOf(const Concept &c, const Area &area) { return c.codCont ? c.codCont : area.codCont; }
