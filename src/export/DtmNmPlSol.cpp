@@ -34,8 +34,6 @@ void ParamType(SClientDataSet *ds, const char *name, TFieldType type)
     ds->ParamByName(QLatin1String(name)).SetDataType(type);
 }
 
-GnTextNumbers Fit;
-
 QString Left(int16_t width, const QString &text, QChar fill = QLatin1Char(' '))
 {
     return GnTextNumbers::CorregirLongitud(width, text, QLatin1Char('I'), fill, QLatin1Char('I'));
