@@ -48,7 +48,13 @@ TModalResult TQtDialogs::Message(const QString &text, const QString &caption, TM
 
 TModalResult TConsoleDialogs::Message(const QString &text, const QString &, TMsgDlgType, TMsgDlgButtons buttons)
 {
-    const QByteArray line = text.toUtf8();
+    // One message, one line: a database message that spans lines is joined
+    // with blanks, so a script reading the output sees every message whole.
+    QStringList parts = text.split(QLatin1Char('\n'));
+    for (QString &p : parts)
+        p = p.trimmed();
+    parts.removeAll(QString());
+    const QByteArray line = parts.join(QLatin1Char(' ')).toUtf8();
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

@@ -27,8 +27,9 @@ public:
     TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons) override;
 };
 
-// Batch runs: every text on a line of its own on standard output; a
-// question gets the first button it offers (OK or Yes).
+// Batch runs: every text on a line of its own on standard output (a text of
+// several lines joined with blanks); a question gets the first button it
+// offers (OK or Yes).
 class TConsoleDialogs : public IDialogs
 {
 public:
