@@ -577,7 +577,12 @@ void TestProgress::longRunIsNotDominatedByPumping()
     probe.Stop();
     qInfo("%d steps in %lld ms, %d rounds of waiting messages", records, elapsedMs, probe.Rounds());
 
-    QVERIFY2(elapsedMs < 2000, qPrintable(QStringLiteral("%1 ms").arg(elapsedMs)));
+#ifdef VALTIQ_SANITIZED_BUILD
+    constexpr qint64 boundMs = 8000; // the sanitizers make every call several times dearer
+#else
+    constexpr qint64 boundMs = 2000;
+#endif
+    QVERIFY2(elapsedMs < boundMs, qPrintable(QStringLiteral("%1 ms").arg(elapsedMs)));
     // Waiting messages still ran during the run, but at a bounded rate, not
     // once or twice per record.
     QVERIFY(probe.Rounds() >= 1);
