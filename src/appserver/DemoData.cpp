@@ -634,6 +634,9 @@ TDemoSummary TFiller::Run()
         }
         throw;
     }
+    // Fresh statistics, so the first run on the new rows is planned as well
+    // as the later ones.
+    m_c.ExecSQL(QStringLiteral("ANALYZE"));
     return m_summary;
 }
 
