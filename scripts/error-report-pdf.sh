@@ -30,22 +30,9 @@ done
 # as ./run demo writes it.
 SUITE=$OUT_DIR/suite-root
 rm -rf -- "$SUITE"
-mkdir -p "$SUITE/Version"
-cat >"$SUITE/Version/Textos.ini" <<'INI'
-[ConfiguracionRegional]
-DecimalSeparator=.
-ThousandSeparator=,
-DateSeparator=/
-TimeSeparator=:
-ShortDateFormat=dd/mm/yyyy
-LongTimeFormat=hh:nn:ss
-ShortMonthNames=ene,feb,mar,abr,may,jun,jul,ago,sep,oct,nov,dic
-LongMonthNames=enero,febrero,marzo,abril,mayo,junio,julio,agosto,septiembre,octubre,noviembre,diciembre
-
-[Plataforma]
-CodigoPaginaAnsi=1252
-INI
-printf '[DEMO]\nDriver=SQLITE\nDatabase=Datos/demo.db\n' >"$SUITE/Version/Conexiones.ini"
+# shellcheck source=scripts/suite-root.sh
+source "$(dirname "${BASH_SOURCE[0]}")/suite-root.sh"
+write_suite_root "$SUITE" "$(printf '[DEMO]\nDriver=SQLITE\nDatabase=Datos/demo.db')"
 export VALTIQ_ROOT=$SUITE
 unset VALTIQ_PASSWORD
 export QT_QPA_PLATFORM=offscreen

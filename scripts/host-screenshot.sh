@@ -22,17 +22,9 @@ command -v xvfb-run >/dev/null || { echo "host-screenshot: xvfb-run is missing (
 
 suite=$(mktemp -d)
 trap 'rm -rf "$suite"' EXIT
-mkdir -p "$suite/Version"
-cat >"$suite/Version/Conexiones.ini" <<INI
-[DEMO]
-Driver=SQLITE
-Database=demo.db
-INI
-cat >"$suite/Version/Textos.ini" <<INI
-[ConfiguracionRegional]
-DateSeparator=/
-ShortDateFormat=dd/mm/yyyy
-INI
+# shellcheck source=scripts/suite-root.sh
+source "$ROOT/scripts/suite-root.sh"
+write_suite_root "$suite" "$(printf '[DEMO]\nDriver=SQLITE\nDatabase=demo.db')"
 
 export VALTIQ_ROOT=$suite
 "$BIN/valtiq-db" demo --alias DEMO --movements 500 >/dev/null
