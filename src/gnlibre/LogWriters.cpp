@@ -5,20 +5,7 @@
 
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
-
-namespace {
-
-QString TrimBlanksAndControls(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
-} // namespace
+#include "platform/Trim.h"
 
 QString TDtmGnLibre::DepurarMensajeError(const QString &text)
 {
@@ -128,7 +115,7 @@ void TDtmGnLibre::GrabarLogCli(const Variant &pVaCodigo, const QString &pStMenEr
 {
     const QString message = DepurarMensajeError(pStMenErro);
     gBoIndErro = true;
-    const QString entry = QStringLiteral("<b>") + CodeText(pVaCodigo) + QStringLiteral(":</b>  ") + TrimBlanksAndControls(message);
+    const QString entry = QStringLiteral("<b>") + CodeText(pVaCodigo) + QStringLiteral(":</b>  ") + Trim(message);
     CdsRptErrores->Append();
     CdsRptErrores->FieldByName(QStringLiteral("TXT_ERRO")).SetAsString(entry.left(MaxEntryLength));
     CdsRptErrores->Post();
@@ -139,7 +126,7 @@ void TDtmGnLibre::GrabarLogQ2Cli(const QString &pStMenErro)
     const QString message = DepurarMensajeError(pStMenErro);
     gBoIndErro = true;
     CdsRptErrores->Append();
-    CdsRptErrores->FieldByName(QStringLiteral("TXT_ERRO")).SetAsString(TrimBlanksAndControls(message).left(MaxEntryLength));
+    CdsRptErrores->FieldByName(QStringLiteral("TXT_ERRO")).SetAsString(Trim(message).left(MaxEntryLength));
     CdsRptErrores->Post();
 }
 

@@ -1,28 +1,19 @@
 #include "plugin/SepararParametros.h"
 
 #include "framework/Ugnproce.h"
+#include "platform/Trim.h"
 
 #include <memory>
 
 namespace {
 
+// A blank or a control character, which trimming removes.
 bool IsTrimmed(QChar c)
 {
     return c.unicode() <= u' ';
 }
 
 } // namespace
-
-QString TrimControls(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && IsTrimmed(text.at(first)))
-        ++first;
-    while (last > first && IsTrimmed(text.at(last - 1)))
-        --last;
-    return text.mid(first, last - first);
-}
 
 // One walk over the text. What is left to split is always a tail of the
 // text (from `pos`); it is trimmed after every entry but not before the
@@ -48,7 +39,7 @@ QStringList SplitParameterString(QString &s)
             // the entry is empty and the quote alone is dropped.
             const qsizetype close = text.indexOf(u'"', pos + 1);
             if (close >= 0) {
-                entries << TrimControls(text.mid(pos + 1, close - pos - 1));
+                entries << Trim(text.mid(pos + 1, close - pos - 1));
                 pos = close + 1;
             } else {
                 entries << QString();
@@ -83,7 +74,7 @@ QStringList SplitParameterString(QString &s)
             }
             ++i;
         }
-        entries << TrimControls(token);
+        entries << Trim(token);
         skipTrimmed();
     }
 

@@ -18,6 +18,3 @@ QStringList *SepararParametros(QString &s);
 // The same split on its own: the entries, and the filter condition left in
 // `s`. Takes no globals.
 QStringList SplitParameterString(QString &s);
-
-// Leading and trailing blanks and control characters removed.
-QString TrimControls(const QString &text);

@@ -9,6 +9,7 @@
 #include "platform/Bstr.h"
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
+#include "platform/Trim.h"
 #include "plugin/SepararParametros.h"
 
 #include <QPointer>
@@ -62,7 +63,7 @@ void StoreSession(const UCrearProceso::LoadArguments &a)
     gStParEmp = a[5];
     gStParHpv = a[6];
     gStAliasCnx = a[1];
-    if (!TrimControls(gStParHpv).isEmpty())
+    if (!Trim(gStParHpv).isEmpty())
         SepararParametros(gStParHpv);
     gStProtocolo = a[0];
     gStServerGUID = Text(kServerGuid);

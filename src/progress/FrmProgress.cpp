@@ -1,5 +1,7 @@
 #include "progress/FrmProgress.h"
 
+#include "platform/Trim.h"
+
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "progress/ProgressLogo.h"
@@ -24,19 +26,6 @@ constexpr int kFontPixels = 11;
 constexpr int kLabelHeight = 13;
 constexpr int kRatioRightEdge = 576;
 constexpr int kRatioWidth = 160;
-
-// Leading and trailing blanks and control characters (every code unit up to
-// the space) go; anything else, a no-break space included, stays.
-QString TrimBlanks(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= u' ')
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= u' ')
-        --last;
-    return first == 0 && last == text.size() ? text : text.mid(first, last - first);
-}
 
 // The 'position/maximum ' text, with its one trailing space.
 QString RatioText(int position, int maximum)
@@ -147,13 +136,13 @@ void TFrmProgress::AsignarProgressBarMax(qint32 pInMaximo)
 
 void TFrmProgress::AsignarTituloProgreso(const QString &pStTitulo)
 {
-    FTituloProgreso = TrimBlanks(pStTitulo);
+    FTituloProgreso = Trim(pStTitulo);
     setWindowTitle(FTituloProgreso);
 }
 
 void TFrmProgress::AsignarMensajeProgreso(const QString &pStMensaje)
 {
-    FMensajeProgreso = TrimBlanks(pStMensaje);
+    FMensajeProgreso = Trim(pStMensaje);
     lblSubMensaje->setText(FMensajeProgreso);
     PumpMessages();
 }
@@ -170,7 +159,7 @@ void TFrmProgress::RefreshRatio()
 void TFrmProgress::Inicializar(const QString &pStTitulo, qint32 pInMaximo)
 {
     Titulo(pStTitulo);
-    lblMensaje->setText(TrimBlanks(pStTitulo));
+    lblMensaje->setText(Trim(pStTitulo));
     lblSubMensaje->clear();
     LblRelacion->clear();
     AsignarProgressBarMax(pInMaximo < 0 ? 0 : pInMaximo);
@@ -253,7 +242,7 @@ void TFrmProgress::FormCreate()
 void TFrmProgress::FormShow()
 {
     gBoCancel = false;
-    setWindowTitle(TrimBlanks(FTituloProgreso).isEmpty() ? Application()->Title() : FTituloProgreso);
+    setWindowTitle(Trim(FTituloProgreso).isEmpty() ? Application()->Title() : FTituloProgreso);
 }
 
 void TFrmProgress::BtnCancelClick()

@@ -1,4 +1,5 @@
 #include "framework/Ugnproce.h"
+#include "platform/Trim.h"
 #include "plugin/SepararParametros.h"
 
 #include <QRandomGenerator>
@@ -13,27 +14,27 @@ namespace {
 QStringList StepwiseSplit(QString &s)
 {
     QStringList list;
-    while (!TrimControls(s).isEmpty()) {
+    while (!Trim(s).isEmpty()) {
         QString t;
         for (qsizetype i = 0;; ++i) {
             const QChar c = s.at(i);
             if (c != u' ' && c != u'"')
                 t += c;
-            if (c == u' ' || TrimControls(t) == TrimControls(s)) {
-                list << TrimControls(t);
+            if (c == u' ' || Trim(t) == Trim(s)) {
+                list << Trim(t);
                 if (!t.isEmpty())
                     s.remove(s.indexOf(t), t.size());
-                s = TrimControls(s);
+                s = Trim(s);
                 break;
             }
             if (c == u'"') {
                 s.remove(0, 1);
                 const qsizetype q = s.indexOf(u'"');
                 t = q >= 0 ? s.left(q) : QString();
-                list << TrimControls(t);
+                list << Trim(t);
                 if (q >= 0)
                     s = s.mid(q + 1);
-                s = TrimControls(s);
+                s = Trim(s);
                 break;
             }
         }
@@ -189,7 +190,7 @@ void TestSepararParametros::agreesWithTheStepwiseSplit()
     QRandomGenerator rng(20230130);
     for (int n = 0; n < 2000; ++n) {
         const QString input = RandomParameterString(rng);
-        if (TrimControls(input).isEmpty())
+        if (Trim(input).isEmpty())
             continue;
         QString expectedRest = input;
         const QStringList expected = StepwiseSplit(expectedRest);
