@@ -89,6 +89,7 @@ TDtmNmPlSol::TDtmNmPlSol(QObject *owner) : QObject(owner)
     Field(QryNmNcmov, "COD_TCXP", T::String, 2, "Código Cuenta por Pagar");
 
     QryData = NewDataSet(this, "QryData", "DtsPData", {});
+    connect(QryData, &TDataSet::Closed, this, [this] { m_inputs.reset(); });
     Field(QryData, "cod_cont", T::SmallInt);
     Field(QryData, "nat_tran", T::String, 1);
     Field(QryData, "cod_cuen", T::String, 30);
@@ -213,8 +214,8 @@ void TDtmNmPlSol::GenerarQueryDatos()
 
 void TDtmNmPlSol::Procesar()
 {
-    TField &account = QryData->FieldByName(QStringLiteral("cod_cuen"));
     QryData->First();
+    TField &account = *Inputs().codCuen;
     while (!QryData->Eof()) {
         try {
             ProcesarLinea();
@@ -264,24 +265,32 @@ const TDtmNmPlSol::ThirdParty &TDtmNmPlSol::LookUpThirdParty(int32_t company, do
     return *m_thirdParties.insert(code, t);
 }
 
+const TDtmNmPlSol::RunInputs &TDtmNmPlSol::Inputs()
+{
+    if (!m_inputs) {
+        auto f = [this](const char *name) { return &QryData->FieldByName(QLatin1String(name)); };
+        m_inputs = RunInputs{f("cod_cont"), f("nat_tran"), f("cod_cuen"), f("cod_terc"), f("val_tran"), f("cco_rela"),
+                             f("cam_rela"), FormatDateTime(QStringLiteral("dd mmm yyyy"), gDtFecFina),
+                             Right(12, QStringLiteral("0.00"))};
+    }
+    return *m_inputs;
+}
+
 void TDtmNmPlSol::ProcesarLinea()
 {
     const int32_t company = static_cast<int32_t>(Application()->Tag());
-    TField &codCont = QryData->FieldByName(QStringLiteral("cod_cont"));
-    TField &natTran = QryData->FieldByName(QStringLiteral("nat_tran"));
-    TField &codCuen = QryData->FieldByName(QStringLiteral("cod_cuen"));
-    TField &codTerc = QryData->FieldByName(QStringLiteral("cod_terc"));
-    TField &valTran = QryData->FieldByName(QStringLiteral("val_tran"));
-    TField &ccoRela = QryData->FieldByName(QStringLiteral("cco_rela"));
-    TField &camRela = QryData->FieldByName(QStringLiteral("cam_rela"));
+    const RunInputs &in = Inputs();
+    TField &codCont = *in.codCont;
+    TField &natTran = *in.natTran;
+    TField &codTerc = *in.codTerc;
 
     DtmGnLibre->ReConsultar(*QryNmNccon, {Variant(company), codCont.Value()});
 
-    QString line = FormatDateTime(QStringLiteral("dd mmm yyyy"), gDtFecFina);
-    const QString account = codCuen.AsString();
+    QString line = in.dateText;
+    const QString account = in.codCuen->AsString();
     line += Left(12, account);
-    const QString amount = Right(12, FormatFloat(QStringLiteral("0.00"), valTran.AsFloat()));
-    const QString zero = Right(12, QStringLiteral("0.00"));
+    const QString amount = Right(12, FormatFloat(QStringLiteral("0.00"), in.valTran->AsFloat()));
+    const QString &zero = in.zeroAmount;
     if (natTran.AsString() == QLatin1String("D"))
         line += amount + zero;
     else
@@ -319,9 +328,9 @@ void TDtmNmPlSol::ProcesarLinea()
         line += Right(12, FloatToStr(codTerc.AsFloat()));
     line += lookedUp && thirdPartyType == QLatin1String("C") ? QStringLiteral("0") : QStringLiteral("-");
     line += QString::number(checkDigit);
-    line += Left(9, ccoRela.AsString());
+    line += Left(9, in.ccoRela->AsString());
 
-    const int32_t related = StrToInt(camRela.AsString());
+    const int32_t related = StrToInt(in.camRela->AsString());
     line += Left(20, CampoRelacionado(QryNmNccon->FieldByName(QStringLiteral("CAM_RELA")).AsString(), related));
     line += QStringLiteral("000");
     gTxArcData.WriteLn(line);

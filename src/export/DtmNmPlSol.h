@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 class TCustomRemoteServer;
 
@@ -57,6 +58,18 @@ public:
     static QString RutaArchivoPlano(TDateTime fechaFinal);
 
 private:
+    // What every line of a run reads the same way: the grouped query's
+    // fields and the texts that depend only on the run. Valid while QryData
+    // stays open.
+    struct RunInputs
+    {
+        TField *codCont, *natTran, *codCuen, *codTerc, *valTran, *ccoRela, *camRela;
+        QString dateText;   // field 1: the final date, "dd mmm yyyy"
+        QString zeroAmount; // "0.00" fitted to its field
+    };
+    const RunInputs &Inputs();
+    std::optional<RunInputs> m_inputs;
+
     struct ThirdParty
     {
         bool found = false;
