@@ -343,18 +343,29 @@ QString DateTimeToStr(TDateTime value, const TFormatSettings &fs)
     return FormatDateTime(QStringLiteral("c"), value, fs);
 }
 
-bool TryStrToDate(const QString &text, TDateTime &value, const TFormatSettings &fs)
+namespace {
+
+// The whole text, blanks around it allowed, read by one scanner.
+template <typename Scanner>
+bool ScanWhole(const QString &text, TDateTime &value, const TFormatSettings &fs, Scanner scan)
 {
     int i = 0;
     SkipBlanks(text, i);
     TDateTime v = 0;
-    if (!ScanDate(text, i, v, fs))
+    if (!scan(text, i, v, fs))
         return false;
     SkipBlanks(text, i);
     if (i != text.size())
         return false;
     value = v;
     return true;
+}
+
+} // namespace
+
+bool TryStrToDate(const QString &text, TDateTime &value, const TFormatSettings &fs)
+{
+    return ScanWhole(text, value, fs, ScanDate);
 }
 
 TDateTime StrToDate(const QString &text, const TFormatSettings &fs)
@@ -367,16 +378,7 @@ TDateTime StrToDate(const QString &text, const TFormatSettings &fs)
 
 bool TryStrToTime(const QString &text, TDateTime &value, const TFormatSettings &fs)
 {
-    int i = 0;
-    SkipBlanks(text, i);
-    TDateTime v = 0;
-    if (!ScanTime(text, i, v, fs))
-        return false;
-    SkipBlanks(text, i);
-    if (i != text.size())
-        return false;
-    value = v;
-    return true;
+    return ScanWhole(text, value, fs, ScanTime);
 }
 
 bool TryStrToDateTime(const QString &text, TDateTime &value, const TFormatSettings &fs)
