@@ -154,7 +154,7 @@ void Connect(TConnection &c, const Options &o)
     alias.ApplyTo(c);
     c.UserName = o.user;
     c.SetPassword(ReadPassword(o));
-    if (alias.driver == QLatin1String("SQLITE")) {
+    if (alias.dbmsType == TDbmsType::Sqlite) {
         const QString folder = QFileInfo(alias.database).absolutePath();
         if (!QDir().mkpath(folder))
             throw EInOutError(QStringLiteral("Cannot create the folder %1 of the database of alias '%2'").arg(folder, o.alias));

@@ -288,8 +288,7 @@ void TFiller::Clear()
     // A server empties a table at once with TRUNCATE (inside the
     // transaction on PostgreSQL); SQLite has only DELETE, which it also
     // does at once when the statement has no condition.
-    const bool pg = m_c.DriverName().compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0;
-    if (pg) {
+    if (m_c.DbmsType() == TDbmsType::PostgreSql) {
         m_c.ExecSQL(QStringLiteral("TRUNCATE TABLE %1").arg(TSchema::TableNames().join(QStringLiteral(", "))));
         return;
     }

@@ -15,22 +15,21 @@ static void InitSchemaResources()
 
 namespace {
 
-QString ResourceOf(const QString &driverName)
+QString ResourceOf(TDbmsType type)
 {
-    const QString d = driverName.toUpper();
-    if (d == QLatin1String("SQLITE"))
-        return QStringLiteral(":/appserver/schema/sqlite.sql");
-    if (d == QLatin1String("PG"))
-        return QStringLiteral(":/appserver/schema/postgresql.sql");
-    return QString();
+    switch (type) {
+    case TDbmsType::Sqlite: return QStringLiteral(":/appserver/schema/sqlite.sql");
+    case TDbmsType::PostgreSql: return QStringLiteral(":/appserver/schema/postgresql.sql");
+    default: return QString();
+    }
 }
 
 } // namespace
 
-QString TSchema::Script(const QString &driverName)
+QString TSchema::Script(TDbmsType type)
 {
     InitSchemaResources();
-    const QString path = ResourceOf(driverName);
+    const QString path = ResourceOf(type);
     if (path.isEmpty())
         return QString();
     QFile f(path);
@@ -70,7 +69,7 @@ QStringList TSchema::TableNames()
     static const QRegularExpression create(QStringLiteral("^CREATE TABLE IF NOT EXISTS (\\w+)"),
                                            QRegularExpression::CaseInsensitiveOption);
     QStringList names;
-    for (const QString &s : Statements(Script(QStringLiteral("SQLITE")))) {
+    for (const QString &s : Statements(Script(TDbmsType::Sqlite))) {
         const auto m = create.match(s);
         if (m.hasMatch())
             names << m.captured(1);
@@ -80,7 +79,7 @@ QStringList TSchema::TableNames()
 
 void TSchema::Create(TConnection &connection)
 {
-    const QString script = Script(connection.DriverName());
+    const QString script = Script(connection.DbmsType());
     if (script.isEmpty())
         throw EDatabaseError(QStringLiteral("No schema script for the database driver '%1' (SQLITE or PG)")
                                  .arg(connection.DriverName()));
@@ -90,7 +89,7 @@ void TSchema::Create(TConnection &connection)
         connection.StartTransaction();
     try {
         // "already exists, skipping" notices of a second run are not news.
-        if (connection.DriverName().compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0)
+        if (connection.DbmsType() == TDbmsType::PostgreSql)
             connection.ExecSQL(QStringLiteral("SET LOCAL client_min_messages = warning"));
         for (const QString &statement : Statements(script))
             connection.ExecSQL(statement);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/SqlDialect.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +18,8 @@ public:
     // driver without a script, or with the database's message.
     static void Create(TConnection &connection);
 
-    // The script of a driver name ("SQLITE", "PG"); empty when there is none.
-    static QString Script(const QString &driverName);
+    // The script of an engine (SQLite, PostgreSQL); empty when there is none.
+    static QString Script(TDbmsType type);
     // The statements of a script: comments removed, split at the ';' that
     // ends a line.
     static QStringList Statements(const QString &script);

@@ -85,24 +85,15 @@ void TConnection::Open()
 {
     if (Connected())
         return;
-    const QString driver = m_driverName.toUpper();
-    QString qtDriver;
-    if (driver == QLatin1String("SQLITE"))
-        qtDriver = QStringLiteral("QSQLITE");
-    else if (driver == QLatin1String("PG"))
-        qtDriver = QStringLiteral("QPSQL");
-    else if (driver == QLatin1String("MSSQL"))
-        qtDriver = QStringLiteral("QODBC");
-    else if (driver == QLatin1String("ORA"))
-        qtDriver = QStringLiteral("QOCI");
-    else
+    const QString qtDriver = SqlDialect::QtDriverName(m_dbmsType);
+    if (qtDriver.isEmpty())
         throw EDatabaseError(QStringLiteral("Unknown database driver '%1'").arg(m_driverName));
     if (!QSqlDatabase::isDriverAvailable(qtDriver))
         throw EDatabaseError(QStringLiteral("The database driver %1 (%2) is not installed on this machine")
                                  .arg(m_driverName, qtDriver));
     QSqlDatabase db = QSqlDatabase::contains(m_connectionName) ? SqlDatabase()
                                                                : QSqlDatabase::addDatabase(qtDriver, m_connectionName);
-    if (driver == QLatin1String("MSSQL")) {
+    if (m_dbmsType == TDbmsType::MsSqlServer) {
         // An ODBC connection string; the password goes in the login call, not in it.
         QString dsn = QStringLiteral("DRIVER={%1};SERVER=%2;DATABASE=%3;")
                           .arg(OdbcDriver.isEmpty() ? QStringLiteral("ODBC Driver 18 for SQL Server") : OdbcDriver,
@@ -118,7 +109,7 @@ void TConnection::Open()
     db.setPassword(m_password);
     if (!db.open())
         Fail(QStringLiteral("Cannot connect to database %1").arg(Database), db.lastError().text());
-    if (driver == QLatin1String("SQLITE")) {
+    if (m_dbmsType == TDbmsType::Sqlite) {
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         pragma.exec(QStringLiteral("PRAGMA busy_timeout = 10000"));
@@ -174,7 +165,7 @@ void TConnection::Rollback()
         Fail(QStringLiteral("Cannot roll back"), SqlDatabase().lastError().text());
 }
 
-QString TConnection::ResolveConditionalBlocks(const QString &sql, const QString &driverName)
+QString TConnection::ResolveConditionalBlocks(const QString &sql, TDbmsType dbmsType)
 {
     static const QRegularExpression tag(QStringLiteral("\\{\\s*(IF\\s+([A-Za-z0-9_]+)|FI)\\s*\\}"),
                                         QRegularExpression::CaseInsensitiveOption);
@@ -199,7 +190,8 @@ QString TConnection::ResolveConditionalBlocks(const QString &sql, const QString 
             if (!keep.isEmpty())
                 keep.removeLast();
         } else {
-            keep << (m.captured(2).compare(driverName, Qt::CaseInsensitive) == 0);
+            const TDbmsType block = SqlDialect::BlockDbmsType(m.captured(2));
+            keep << (block != TDbmsType::Unknown && block == dbmsType);
         }
     }
     if (keeping())
@@ -209,7 +201,7 @@ QString TConnection::ResolveConditionalBlocks(const QString &sql, const QString 
 
 QString TConnection::Prepare(const QString &sql) const
 {
-    return ResolveConditionalBlocks(sql, m_driverName);
+    return ResolveConditionalBlocks(sql, m_dbmsType);
 }
 
 TConnection::Statement &TConnection::Prepared(const QString &sql)
@@ -267,8 +259,8 @@ TConnection::Statement &TConnection::Prepared(const QString &sql)
 
 void TConnection::Bind(Statement &st, const TParams &params)
 {
-    const bool sqlite = m_driverName.compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) == 0;
-    const bool pg = m_driverName.compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0;
+    const bool sqlite = m_dbmsType == TDbmsType::Sqlite;
+    const bool pg = m_dbmsType == TDbmsType::PostgreSql;
     for (int i = 0; i < st.placeholderNames.size(); ++i) {
         const TParam *p = params.FindParam(st.placeholderNames[i]);
         QVariant value;

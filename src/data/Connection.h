@@ -2,6 +2,7 @@
 
 #include "data/DataPacket.h"
 #include "data/Params.h"
+#include "data/SqlDialect.h"
 
 #include <QHash>
 #include <QObject>
@@ -25,7 +26,13 @@ public:
     ~TConnection() override;
 
     const QString &DriverName() const { return m_driverName; }
-    void SetDriverName(const QString &name) { m_driverName = name; }
+    // The engine is decided here, once, from the name.
+    void SetDriverName(const QString &name)
+    {
+        m_driverName = name;
+        m_dbmsType = SqlDialect::DbmsTypeOf(name);
+    }
+    TDbmsType DbmsType() const { return m_dbmsType; }
     QString Database, Server, UserName, OdbcDriver;
     int Port = 0;
     // Held in memory only; never part of a message.
@@ -51,7 +58,11 @@ public:
 
     // The statement as this driver runs it: conditional blocks resolved.
     QString Prepare(const QString &sql) const;
-    static QString ResolveConditionalBlocks(const QString &sql, const QString &driverName);
+    static QString ResolveConditionalBlocks(const QString &sql, TDbmsType dbmsType);
+    static QString ResolveConditionalBlocks(const QString &sql, const QString &driverName)
+    {
+        return ResolveConditionalBlocks(sql, SqlDialect::DbmsTypeOf(driverName));
+    }
 
     QSqlDatabase SqlDatabase() const;
 
@@ -63,6 +74,7 @@ private:
     [[noreturn]] void Fail(const QString &what, const QString &dbMessage) const;
 
     QString m_driverName = QStringLiteral("SQLITE");
+    TDbmsType m_dbmsType = TDbmsType::Sqlite;
     QString m_password;
     QString m_connectionName;
     bool m_inTransaction = false;

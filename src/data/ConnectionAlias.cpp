@@ -15,16 +15,16 @@ TConnectionAlias TConnectionAlias::Read(const QString &alias, const QString &ini
         throw EDatabaseError(QStringLiteral("Connection alias '%1' not found in %2").arg(alias, path));
     TConnectionAlias a;
     a.name = alias;
-    a.driver = ini.ReadString(alias, QStringLiteral("Driver"), QString()).toUpper();
-    static const QStringList known = {QStringLiteral("SQLITE"), QStringLiteral("PG"), QStringLiteral("MSSQL"), QStringLiteral("ORA")};
-    if (!known.contains(a.driver))
+    a.dbmsType = SqlDialect::DbmsTypeOf(ini.ReadString(alias, QStringLiteral("Driver"), QString()));
+    a.driver = SqlDialect::DriverName(a.dbmsType);
+    if (a.dbmsType == TDbmsType::Unknown)
         throw EDatabaseError(QStringLiteral("Connection alias '%1' in %2 names an unknown driver '%3' (SQLITE, PG, MSSQL or ORA)")
                                  .arg(alias, path, ini.ReadString(alias, QStringLiteral("Driver"), QString())));
     a.database = ini.ReadString(alias, QStringLiteral("Database"), QString());
     a.server = ini.ReadString(alias, QStringLiteral("Server"), QString());
     a.port = ini.ReadInteger(alias, QStringLiteral("Port"), 0);
     a.odbcDriver = ini.ReadString(alias, QStringLiteral("OdbcDriver"), QString());
-    if (a.driver == QLatin1String("SQLITE")) {
+    if (a.dbmsType == TDbmsType::Sqlite) {
         if (a.database.isEmpty())
             throw EDatabaseError(QStringLiteral("Connection alias '%1' in %2 names no database file").arg(alias, path));
         const QString mapped = SuitePaths::MapWindowsPath(a.database);

@@ -12,7 +12,8 @@
 struct TConnectionAlias
 {
     QString name;
-    QString driver;
+    QString driver; // the suite's spelling, upper case
+    TDbmsType dbmsType = TDbmsType::Unknown;
     QString database;
     QString server;
     int port = 0;

@@ -127,7 +127,7 @@ int TQuery::InsertPending(const QString &insert, TParams &params, const std::vec
 {
     // On PostgreSQL a failed statement spoils the whole transaction; a
     // savepoint around each row keeps the others.
-    const bool savepoints = m_connection->DriverName().compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0;
+    const bool savepoints = m_connection->DbmsType() == TDbmsType::PostgreSql;
     int failed = 0;
     for (size_t r = 0; r < m_pending.size(); ++r) {
         const TRow &row = m_pending[r].values;

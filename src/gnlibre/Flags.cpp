@@ -80,7 +80,7 @@ TParams ControlParams(const SequenceRequest &r, std::optional<int32_t> number = 
 
 bool IsSqlite(const TConnection &db)
 {
-    return db.DriverName().compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) == 0;
+    return db.DbmsType() == TDbmsType::Sqlite;
 }
 
 // The transaction of one request. Inside a transaction of the caller the

@@ -158,7 +158,7 @@ QStringList TDtmGnLibre::AppendStatementLines(const QString &driverName)
 {
     // Only SQL Server concatenates with '+'; every other driver takes the
     // standard '||'.
-    const bool mssql = driverName == QLatin1String("MSSQL");
+    const bool mssql = SqlDialect::ExactDbmsTypeOf(driverName) == TDbmsType::MsSqlServer;
     QStringList update{QStringLiteral(" UPDATE GN_DLOGE SET ")};
     update << (mssql ? QStringLiteral(" TXT_ERRO = CAST(TXT_ERRO AS NVARCHAR(MAX)) + CHAR(13) + CHAR(10) + :PST_TXT_ERRO ")
                      : QStringLiteral(" TXT_ERRO = TXT_ERRO || CHR(13)||CHR(10) || :PST_TXT_ERRO "));
@@ -172,7 +172,7 @@ QStringList TDtmGnLibre::AppendStatementLines(const QString &driverName)
 QStringList TDtmGnLibre::InsertStatementLines(const QString &driverName)
 {
     // Oracle has no identity column here: the insert names the row number.
-    const bool ora = driverName == QLatin1String("ORA");
+    const bool ora = SqlDialect::ExactDbmsTypeOf(driverName) == TDbmsType::Oracle;
     QStringList insert{QStringLiteral(" INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, "),
                        QStringLiteral("                       COD_EMPR, RMT_LOGP, COD_USUA, "),
                        QStringLiteral("                       COD_PROG, FEC_PROC, "),
@@ -196,7 +196,8 @@ void TDtmGnLibre::InicLogCache(const QString &pStNomProg, int16_t pSmCodigoEmpre
     InicLog(pStNomProg, pSmCodigoEmpresa, pInSessionID, pDataBase, pStCodUsua, pDtFecProc, pStSqlQbe, pInThreadID);
     // Oracle numbers no rows by itself here: the cached row carries the 0
     // the writers put in it.
-    const bool ora = QryInsGnDlogeCache->Connection() && QryInsGnDlogeCache->Connection()->DriverName() == QLatin1String("ORA");
+    const bool ora = QryInsGnDlogeCache->Connection()
+                     && SqlDialect::ExactDbmsTypeOf(QryInsGnDlogeCache->Connection()->DriverName()) == TDbmsType::Oracle;
     QryInsGnDlogeCache->Close();
     for (TFieldDef &def : QryInsGnDlogeCache->FieldDefs())
         if (def.name == QLatin1String("RMT_ERRO")) {
@@ -208,12 +209,14 @@ void TDtmGnLibre::InicLogCache(const QString &pStNomProg, int16_t pSmCodigoEmpre
 
 void TDtmGnLibre::DBGnLibreAfterConnect(TConnection &Sender)
 {
-    const QString driver = Sender.DriverName().toUpper();
-    if (driver == QLatin1String("MSSQL")) {
+    // Letter case ignored here, unlike the statements above.
+    switch (Sender.DbmsType()) {
+    case TDbmsType::MsSqlServer:
         Sender.ExecSQL(QStringLiteral("SET NOCOUNT OFF"));
         Sender.ExecSQL(QStringLiteral("SET DATEFORMAT dmy"));
-    } else if (driver == QLatin1String("ORA")) {
-        Sender.ExecSQL(QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'"));
+        break;
+    case TDbmsType::Oracle: Sender.ExecSQL(QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'")); break;
+    default: break;
     }
 }
 

@@ -31,7 +31,8 @@ void TDtmGnLibre::WriteToDatabase(const QString &entry, const QString &cutEntry)
         TQuery &cache = *QryInsGnDlogeCache;
         if (!cache.Active())
             cache.Open();
-        const bool ora = cache.Connection() && cache.Connection()->DriverName() == QLatin1String("ORA");
+        const bool ora = cache.Connection()
+                         && SqlDialect::ExactDbmsTypeOf(cache.Connection()->DriverName()) == TDbmsType::Oracle;
         cache.Append();
         cache.FieldByName(QStringLiteral("ACT_USUA")).SetAsString(gStCodUsua);
         cache.FieldByName(QStringLiteral("ACT_HORA")).SetAsDateTime(Now());
