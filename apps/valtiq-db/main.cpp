@@ -1,7 +1,7 @@
 // valtiq-db: creates the module's tables in the database of a connection
 // alias and fills them with demo data of any size.
 
-#include "appserver/DemoData.h"
+#include "demo/DemoData.h"
 #include "appserver/Schema.h"
 #include "data/Connection.h"
 #include "data/ConnectionAlias.h"

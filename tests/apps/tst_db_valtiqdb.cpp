@@ -1,7 +1,7 @@
 // valtiq-db as a user runs it: the built program on the database of an
 // alias; and the check digit its third parties carry.
 
-#include "appserver/DemoData.h"
+#include "demo/DemoData.h"
 #include "appserver/Schema.h"
 #include "data/Connection.h"
 #include "platform/Exception.h"

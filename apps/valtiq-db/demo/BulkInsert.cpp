@@ -1,4 +1,4 @@
-#include "appserver/BulkInsert.h"
+#include "demo/BulkInsert.h"
 
 #include "data/Connection.h"
 #include "platform/Exception.h"

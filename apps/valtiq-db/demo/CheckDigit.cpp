@@ -1,4 +1,4 @@
-#include "appserver/DemoData.h"
+#include "demo/DemoData.h"
 
 #include "platform/Exception.h"
 

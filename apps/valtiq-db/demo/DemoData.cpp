@@ -1,7 +1,7 @@
-#include "appserver/DemoData.h"
+#include "demo/DemoData.h"
 
-#include "appserver/BulkInsert.h"
-#include "appserver/DemoRandom.h"
+#include "demo/BulkInsert.h"
+#include "demo/DemoRandom.h"
 #include "appserver/Schema.h"
 #include "data/Connection.h"
 #include "platform/Exception.h"
