@@ -9,6 +9,7 @@
 #include "framework/Ugnproce.h"
 #include "framework/WindowHandles.h"
 #include "platform/Application.h"
+#include "platform/FormatSettings.h"
 
 #include <QApplication>
 #include <QDate>
@@ -96,6 +97,11 @@ int main(int argc, char **argv)
         BatchRun::InstallConsoleDialogs();
     if (options.sessionNumber > 0)
         SessionNumbers::Request(options.sessionNumber);
+    // The suite's regional settings are read once, here: a malformed file
+    // is shown and ends the host rather than leaving the machine's locale
+    // in force.
+    if (!Application()->Guard([] { FormatSettings(); }))
+        return 2;
 
     PluginLibrary plugin;
     if (!plugin.Open(options.plugin.isEmpty() ? PluginLibrary::DefaultPath() : options.plugin, error)) {

@@ -83,6 +83,15 @@ QByteArray TCodePage::Encode(const QString &text) const
     return out;
 }
 
+bool TCodePage::CanEncode(const QString &text) const
+{
+    for (QChar c : text) {
+        if (c.isSurrogate() || (m_fromUnicode[c.unicode()] == 0 && c.unicode() != 0))
+            return false;
+    }
+    return true;
+}
+
 QString TCodePage::Decode(const QByteArray &bytes) const
 {
     QString out;

@@ -20,6 +20,8 @@ public:
     int Number() const { return m_number; }
     void Encode(const QString &text, QByteArray &out) const;
     QByteArray Encode(const QString &text) const;
+    // True when every character of the text has a byte in the page.
+    bool CanEncode(const QString &text) const;
     QString Decode(const QByteArray &bytes) const;
 
 private:

@@ -1,7 +1,8 @@
 #include "platform/FormatSettings.h"
 
+#include "platform/CodePage.h"
 #include "platform/IniFile.h"
-#include "platform/NumberFormat.h"
+#include "platform/RegionalValues.h"
 #include "platform/SuitePaths.h"
 
 #include <optional>
@@ -38,14 +39,6 @@ QString GenericSeparators(QString picture, QChar dateSep, QChar timeSep)
             out += c;
     }
     return out;
-}
-
-QStringList SplitNames(const QString &value, int count)
-{
-    QStringList names = value.split(QLatin1Char(','));
-    for (QString &n : names)
-        n = n.trimmed();
-    return names.size() == count ? names : QStringList();
 }
 
 } // namespace
@@ -130,33 +123,48 @@ void TFormatSettings::ApplyOverrides(const QString &textosIni)
     const QString sec = QStringLiteral("ConfiguracionRegional");
     if (!ini.SectionExists(sec))
         return;
+    // The value of a key that is present, as written.
+    auto value = [&](const char *key, auto &&take) {
+        const QString k = QLatin1String(key);
+        if (ini.ValueExists(sec, k))
+            take(k, ini.ReadString(sec, k, QString()));
+    };
+    // An empty separator keeps the locale's.
     auto chr = [&](const char *key, QChar &target) {
-        const QString v = ini.ReadString(sec, QLatin1String(key), QString());
-        if (!v.isEmpty())
-            target = v[0];
+        value(key, [&](const QString &k, const QString &v) {
+            if (!v.isEmpty())
+                target = RegionalValues::Separator(textosIni, k, v);
+        });
     };
-    auto str = [&](const char *key, QString &target) {
-        if (ini.ValueExists(sec, QLatin1String(key)))
-            target = ini.ReadString(sec, QLatin1String(key), target);
+    auto picture = [&](const char *key, QString &target, bool shortDate) {
+        value(key, [&](const QString &k, const QString &v) { target = RegionalValues::Picture(textosIni, k, v, shortDate); });
     };
+    std::shared_ptr<const TCodePage> page;
     auto names = [&](const char *key, QStringList &target) {
-        const QStringList n = SplitNames(ini.ReadString(sec, QLatin1String(key), QString()), 12);
-        if (!n.isEmpty())
-            target = n;
+        value(key, [&](const QString &k, const QString &v) {
+            if (!page)
+                page = TCodePage::Get(ini.ReadInteger(QStringLiteral("Plataforma"), QStringLiteral("CodigoPaginaAnsi"), 1252));
+            target = RegionalValues::MonthNames(textosIni, k, v, *page);
+        });
+    };
+    auto text = [&](const char *key, QString &target) {
+        value(key, [&](const QString &, const QString &v) { target = v; });
     };
     chr("DecimalSeparator", DecimalSeparator);
     chr("ThousandSeparator", ThousandSeparator);
     chr("DateSeparator", DateSeparator);
     chr("TimeSeparator", TimeSeparator);
-    str("ShortDateFormat", ShortDateFormat);
-    str("LongDateFormat", LongDateFormat);
-    str("ShortTimeFormat", ShortTimeFormat);
-    str("LongTimeFormat", LongTimeFormat);
+    picture("ShortDateFormat", ShortDateFormat, true);
+    picture("LongDateFormat", LongDateFormat, false);
+    picture("ShortTimeFormat", ShortTimeFormat, false);
+    picture("LongTimeFormat", LongTimeFormat, false);
     names("ShortMonthNames", ShortMonthNames);
     names("LongMonthNames", LongMonthNames);
-    str("TimeAMString", TimeAMString);
-    str("TimePMString", TimePMString);
-    TwoDigitYearCenturyWindow = ini.ReadInteger(sec, QStringLiteral("TwoDigitYearCenturyWindow"), TwoDigitYearCenturyWindow);
+    text("TimeAMString", TimeAMString);
+    text("TimePMString", TimePMString);
+    value("TwoDigitYearCenturyWindow", [&](const QString &k, const QString &v) {
+        TwoDigitYearCenturyWindow = RegionalValues::CenturyWindow(textosIni, k, v);
+    });
 }
 
 TFormatSettings TFormatSettings::Load(const QString &textosIni)
@@ -181,5 +189,7 @@ void SetFormatSettings(const TFormatSettings &settings)
 
 void ReloadFormatSettings()
 {
+    // A failed reload leaves no settings behind, so the next use fails too.
+    Current().reset();
     Current() = TFormatSettings::Load(SuitePaths::TextosIni());
 }

@@ -34,11 +34,14 @@ struct TFormatSettings
     static TFormatSettings Load(const QString &textosIni);
 
     // Applies the keys of section "ConfiguracionRegional" found in the file.
+    // EConvertError naming the key and the value when one is malformed;
+    // EInOutError when the file is not readable text.
     void ApplyOverrides(const QString &textosIni);
 };
 
 // The settings in force. Loaded from the machine and the suite's settings file
-// on first use; tests and hosts can replace them.
+// on first use (a bad file raises its error there, and again on the next
+// use); tests and hosts can replace them.
 const TFormatSettings &FormatSettings();
 void SetFormatSettings(const TFormatSettings &settings);
 // Loads them again from the machine and the settings file under the suite root.

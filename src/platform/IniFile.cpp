@@ -1,9 +1,36 @@
 #include "platform/IniFile.h"
 
+#include "platform/Exception.h"
 #include "platform/NumberFormat.h"
 
 #include <QFile>
 #include <QStringDecoder>
+
+namespace {
+
+// Settings files are written in UTF-8 or, by older tools, in the ANSI code
+// page; text that is not valid UTF-8 is read as Windows-1252. A byte-order
+// mark names UTF-8 or UTF-16 outright. A NUL byte without such a mark is a
+// UTF-16 file that lost its mark, or no text at all: reading it as ANSI
+// would find no key, so it is refused.
+QString DecodeSettingsText(const QByteArray &bytes, const QString &fileName)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QStringDecoder(QStringDecoder::Utf8)(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
+    if (bytes.contains('\0'))
+        throw EInOutError(QStringLiteral("El archivo de configuración %1 no se puede leer: contiene bytes nulos "
+                                         "(guárdelo como UTF-8, ANSI o UTF-16 con marca de orden de bytes)")
+                              .arg(fileName));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QStringDecoder("windows-1252")(bytes) : text;
+}
+
+} // namespace
 
 TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
 {
@@ -11,15 +38,7 @@ TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
     if (!file.open(QIODevice::ReadOnly))
         return;
     m_exists = true;
-    const QByteArray bytes = file.readAll();
-    // Settings files are written in UTF-8 or, by older tools, in the ANSI
-    // code page; text that is not valid UTF-8 is read as Windows-1252.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = QStringDecoder("windows-1252")(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    const QString text = DecodeSettingsText(file.readAll(), fileName);
 
     QHash<QString, QString> *current = nullptr;
     const auto lines = text.split(QLatin1Char('\n'));

@@ -7,6 +7,8 @@
 // Read-only sectioned key=value file with the Windows rules: sections and keys
 // match without regard to letter case, values are trimmed and lose one pair of
 // enclosing quotes, and a missing file, section or key gives the default.
+// The text is UTF-8, UTF-16 with a byte-order mark, or the ANSI code page;
+// EInOutError for a file that is none of them.
 class TIniFile
 {
 public:

@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Bstr.h"
 #include "platform/Exception.h"
+#include "platform/FormatSettings.h"
 #include "platform/NumberFormat.h"
 #include "platform/Trim.h"
 #include "plugin/SepararParametros.h"
@@ -111,6 +112,9 @@ uint32_t Load(const LoadArguments &args)
     TApplication *app = Application();
     StoreSession(args);
     try {
+        // A malformed regional setting stops the load here, before any
+        // date or amount is written under settings it does not mean.
+        FormatSettings();
         DtmGnLibre = new TDtmGnLibre(app);
         DtmNmPlSol = new TDtmNmPlSol(app);
         FrmNmPlSol = new TFrmNmPlSol(app);

@@ -1,4 +1,5 @@
 #include "platform/DateFormat.h"
+#include "platform/Exception.h"
 #include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
 #include "platform/NumberFormat.h"
@@ -103,6 +104,13 @@ private slots:
 
     void overrides_data();
     void overrides();
+    void malformedValuesAreRefused_data();
+    void malformedValuesAreRefused();
+    void codePageOfTheFileDecidesTheNames();
+    void textEncodings_data();
+    void textEncodings();
+    void utf16WithoutMarkIsRefused();
+    void badFileFailsEveryUse();
     void everyKeyThroughTheSuiteRoot();
     void noSettingsFileKeepsTheLocale();
     void pinnedSetIgnoresTheLocale_data();
@@ -166,18 +174,21 @@ void TestFormatSettings::overrides_data()
                                      << "ene|feb|mar|abr|may|jun|jul|ago|sep|oct|nov|dic";
     QTest::newRow("ShortMonthNames with blanks") << "ShortMonthNames= ENE , FEB,MAR,ABR,MAY,JUN,JUL,AGO,SEP,OCT,NOV, DIC"
                                                  << "ShortMonthNames" << "ENE|FEB|MAR|ABR|MAY|JUN|JUL|AGO|SEP|OCT|NOV|DIC";
-    QTest::newRow("ShortMonthNames, eleven names are ignored") << "ShortMonthNames=a,b,c,d,e,f,g,h,i,j,k" << "ShortMonthNames"
-                                                               << base.ShortMonthNames.join(QLatin1Char('|'));
-    QTest::newRow("ShortMonthNames, thirteen names are ignored") << "ShortMonthNames=a,b,c,d,e,f,g,h,i,j,k,l,m" << "ShortMonthNames"
-                                                                 << base.ShortMonthNames.join(QLatin1Char('|'));
     QTest::newRow("LongMonthNames")
         << "LongMonthNames=enero,febrero,marzo,abril,mayo,junio,julio,agosto,septiembre,octubre,noviembre,diciembre"
         << "LongMonthNames" << "enero|febrero|marzo|abril|mayo|junio|julio|agosto|septiembre|octubre|noviembre|diciembre";
     QTest::newRow("TimeAMString") << "TimeAMString=a. m." << "TimeAMString" << "a. m.";
     QTest::newRow("TimePMString") << "TimePMString=p. m." << "TimePMString" << "p. m.";
     QTest::newRow("TwoDigitYearCenturyWindow") << "TwoDigitYearCenturyWindow=30" << "TwoDigitYearCenturyWindow" << "30";
-    QTest::newRow("TwoDigitYearCenturyWindow not a number") << "TwoDigitYearCenturyWindow=abc" << "TwoDigitYearCenturyWindow"
-                                                            << QString::number(base.TwoDigitYearCenturyWindow);
+    QTest::newRow("month names of twenty characters")
+        << "ShortMonthNames=Abcdefghijklmnopqrst,b,c,d,e,f,g,h,i,j,k,l" << "ShortMonthNames"
+        << "Abcdefghijklmnopqrst|b|c|d|e|f|g|h|i|j|k|l";
+    QTest::newRow("month names the code page holds")
+        << "LongMonthNames=enero,febrero,marzo,abril,mayo,junio,julio,agosto,septiembre,octubre,noviembre,diciembre€"
+        << "LongMonthNames" << "enero|febrero|marzo|abril|mayo|junio|julio|agosto|septiembre|octubre|noviembre|diciembre€";
+    QTest::newRow("a separator that is a symbol") << "DateSeparator=·" << "DateSeparator" << "·";
+    QTest::newRow("a short date format with literal text") << "ShortDateFormat=dd\"/\"mm\"/\"yyyy" << "ShortDateFormat"
+                                                           << "dd\"/\"mm\"/\"yyyy";
     QTest::newRow("an empty separator keeps the locale's") << "DecimalSeparator=" << "DecimalSeparator" << QString(base.DecimalSeparator);
     QTest::newRow("keys in any case") << "decimalSEPARATOR=," << "DecimalSeparator" << ",";
     QTest::newRow("blanks around key and value") << "  DateSeparator  =  -  " << "DateSeparator" << "-";
@@ -201,6 +212,137 @@ void TestFormatSettings::overrides()
     TFormatSettings other = TFormatSettings::FromLocale(QLocale::c());
     other.ApplyOverrides(Textos());
     QCOMPARE(Field(other, field), Field(TFormatSettings::FromLocale(QLocale::c()), field));
+}
+
+// Each row: one line of the section and what the message must show besides
+// the key and the value.
+void TestFormatSettings::malformedValuesAreRefused_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("a digit as decimal separator") << "DecimalSeparator" << "5" << "ni dígito";
+    QTest::newRow("a letter as thousands separator") << "ThousandSeparator" << "x" << "ni dígito";
+    QTest::newRow("two characters as date separator") << "DateSeparator" << "//" << "un solo carácter";
+    QTest::newRow("a digit as time separator") << "TimeSeparator" << "0" << "ni dígito";
+    QTest::newRow("eleven month names") << "ShortMonthNames" << "a,b,c,d,e,f,g,h,i,j,k" << "tiene 11";
+    QTest::newRow("thirteen month names") << "LongMonthNames" << "a,b,c,d,e,f,g,h,i,j,k,l,m" << "tiene 13";
+    QTest::newRow("a blank list") << "ShortMonthNames" << "" << "tiene 1";
+    QTest::newRow("twelve empty names") << "ShortMonthNames" << ",,,,,,,,,,," << "mes 1 está vacío";
+    QTest::newRow("one empty name") << "LongMonthNames" << "a,b,c,d,e, ,g,h,i,j,k,l" << "mes 6 está vacío";
+    QTest::newRow("a name of 21 characters") << "LongMonthNames" << "a,b,c,d,e,f,g,h,i,j,k,abcdefghijklmnopqrstu"
+                                             << "mes 12 (\"abcdefghijklmnopqrstu\") tiene más de 20";
+    QTest::newRow("a name of 500 characters") << "ShortMonthNames" << QString(500, QLatin1Char('x')) + ",b,c,d,e,f,g,h,i,j,k,l"
+                                              << "tiene más de 20";
+    QTest::newRow("a name outside the code page") << "ShortMonthNames" << "янв,b,c,d,e,f,g,h,i,j,k,l"
+                                                  << "página de códigos 1252";
+    QTest::newRow("a short date format without year") << "ShortDateFormat" << "dd/mm" << "día (d), mes (m) y año (y)";
+    QTest::newRow("a short date format of letters c") << "ShortDateFormat" << "cccc" << "día (d), mes (m) y año (y)";
+    QTest::newRow("a year only in quotes") << "ShortDateFormat" << "dd/mm/\"yyyy\"" << "año (y)";
+    QTest::newRow("an open quote") << "LongDateFormat" << "d \"de mmmm" << "comilla \" de la posición 3";
+    QTest::newRow("an empty picture") << "ShortTimeFormat" << "" << "vacío";
+    QTest::newRow("an open single quote") << "LongTimeFormat" << "hh:nn 'h" << "posición 7";
+    QTest::newRow("a century window that is no number") << "TwoDigitYearCenturyWindow" << "abc" << "de 0 a 99";
+    QTest::newRow("a century window too large") << "TwoDigitYearCenturyWindow" << "100" << "de 0 a 99";
+}
+
+void TestFormatSettings::malformedValuesAreRefused()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, why);
+    WriteBytes(Textos(), "[ConfiguracionRegional]\r\n" + (key + QLatin1Char('=') + value).toUtf8() + "\r\n");
+    TFormatSettings s = TFormatSettings::FromLocale(QLocale::c());
+    try {
+        s.ApplyOverrides(Textos());
+        QFAIL("the value was taken");
+    } catch (const EConvertError &e) {
+        const QString shown = value.size() > 60 ? value.left(60) : value;
+        QVERIFY2(e.Message().contains(key + QStringLiteral("=\"") + shown), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(Textos()), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(why), qPrintable(e.Message()));
+    }
+}
+
+// The names must fit the code page the flat file is written in, which the
+// same file names.
+void TestFormatSettings::codePageOfTheFileDecidesTheNames()
+{
+    const QByteArray names = "ShortMonthNames=янв,фев,мар,апр,май,июн,июл,авг,сен,окт,ноя,дек\r\n";
+    WriteBytes(Textos(), "[Plataforma]\r\nCodigoPaginaAnsi=1251\r\n[ConfiguracionRegional]\r\n" + names);
+    TFormatSettings s = TFormatSettings::FromLocale(QLocale::c());
+    s.ApplyOverrides(Textos());
+    QCOMPARE(s.ShortMonthNames.value(11), QStringLiteral("дек"));
+
+    WriteBytes(Textos(), "[Plataforma]\r\nCodigoPaginaAnsi=1250\r\n[ConfiguracionRegional]\r\n" + names);
+    TFormatSettings latin = TFormatSettings::FromLocale(QLocale::c());
+    QVERIFY_THROWS_EXCEPTION(EConvertError, latin.ApplyOverrides(Textos()));
+}
+
+// The same settings in each encoding a settings file comes in.
+void TestFormatSettings::textEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("[ConfiguracionRegional]\r\nDecimalSeparator=,\r\n"
+                                        "ShortMonthNames=ENE,FEB,MAR,ABR,MAY,JUN,JUL,AGO,SEP,OCT,NOV,DIC\r\n"
+                                        "LongMonthNames=enero,febrero,marzo,abril,mayo,junio,julio,agosto,septiembre,octubre,noviembre,diciembre\r\n"
+                                        "TimeAMString=mañana\r\n");
+    QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+    for (QChar c : text) {
+        le += char(c.unicode() & 0xFF);
+        le += char(c.unicode() >> 8);
+        be += char(c.unicode() >> 8);
+        be += char(c.unicode() & 0xFF);
+    }
+    QTest::newRow("UTF-8") << text.toUtf8();
+    QTest::newRow("UTF-8 with a mark") << "\xEF\xBB\xBF" + text.toUtf8();
+    QTest::newRow("UTF-16 little-endian with a mark") << le;
+    QTest::newRow("UTF-16 big-endian with a mark") << be;
+    QTest::newRow("ANSI") << text.toLatin1();
+}
+
+void TestFormatSettings::textEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    WriteBytes(Textos(), bytes);
+    TFormatSettings s = TFormatSettings::FromLocale(QLocale::c());
+    s.ApplyOverrides(Textos());
+    QCOMPARE(s.DecimalSeparator, QLatin1Char(','));
+    QCOMPARE(s.ShortMonthNames.value(0), QStringLiteral("ENE"));
+    QCOMPARE(s.LongMonthNames.value(11), QStringLiteral("diciembre"));
+    QCOMPARE(s.TimeAMString, QStringLiteral("mañana"));
+}
+
+void TestFormatSettings::utf16WithoutMarkIsRefused()
+{
+    QByteArray bytes;
+    for (char c : QByteArray("[ConfiguracionRegional]\r\nDecimalSeparator=,\r\n")) {
+        bytes += c;
+        bytes += '\0';
+    }
+    WriteBytes(Textos(), bytes);
+    TFormatSettings s = TFormatSettings::FromLocale(QLocale::c());
+    try {
+        s.ApplyOverrides(Textos());
+        QFAIL("the file was read");
+    } catch (const EInOutError &e) {
+        QVERIFY2(e.Message().contains(Textos()), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("UTF-16")), qPrintable(e.Message()));
+    }
+}
+
+// A bad file is no reason to fall back to the locale on a later use.
+void TestFormatSettings::badFileFailsEveryUse()
+{
+    WriteBytes(Textos(), "[ConfiguracionRegional]\r\nDecimalSeparator=5\r\n");
+    SetFormatSettings(TFormatSettings::FromLocale(QLocale::c()));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, ReloadFormatSettings());
+    for (int use = 0; use < 2; ++use)
+        QVERIFY_THROWS_EXCEPTION(EConvertError, FormatSettings());
+    WriteBytes(Textos(), "[ConfiguracionRegional]\r\nDecimalSeparator=,\r\n");
+    ReloadFormatSettings();
+    QCOMPARE(FormatSettings().DecimalSeparator, QLatin1Char(','));
 }
 
 void TestFormatSettings::everyKeyThroughTheSuiteRoot()
