@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
+#include "platform/NumberFormat.h"
 #include "platform/SuitePaths.h"
 
 #include <QDir>
@@ -22,7 +23,11 @@ TConnectionAlias TConnectionAlias::Read(const QString &alias, const QString &ini
                                  .arg(alias, path, ini.ReadString(alias, QStringLiteral("Driver"), QString())));
     a.database = ini.ReadString(alias, QStringLiteral("Database"), QString());
     a.server = ini.ReadString(alias, QStringLiteral("Server"), QString());
-    a.port = ini.ReadInteger(alias, QStringLiteral("Port"), 0);
+    const QString port = ini.ReadString(alias, QStringLiteral("Port"), QString());
+    if (!port.isEmpty() && (!TryStrToInt(port, a.port) || a.port < 1 || a.port > 65535))
+        throw EDatabaseError(QStringLiteral("El alias de conexión '%1' de %2 tiene un puerto no válido: Port=%3 "
+                                            "(debe ser un número de 1 a 65535)")
+                                 .arg(alias, path, port));
     a.odbcDriver = ini.ReadString(alias, QStringLiteral("OdbcDriver"), QString());
     if (a.dbmsType == TDbmsType::Sqlite) {
         if (a.database.isEmpty())

@@ -266,6 +266,11 @@ TDataPacket DataPacketFromXml(const QString &xml)
             def.required = a.value(QLatin1String("required")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
             if (def.name.isEmpty())
                 throw EDatabaseError(QStringLiteral("A field of the data packet has no name"));
+            // Fields are found by name without regard to case, and a row
+            // holds one attribute per name: a second field of a name could
+            // be neither read nor written back.
+            if (IndexOfField(packet.fields, def.name) >= 0)
+                throw EDatabaseError(QStringLiteral("El paquete de datos repite el campo '%1'").arg(def.name));
             packet.fields << def;
         } else if (name == QLatin1String("ROW")) {
             TRow row(static_cast<size_t>(packet.fields.size()), Variant::Null());

@@ -2,7 +2,9 @@
 
 #include "platform/Exception.h"
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -31,19 +33,52 @@ struct Parts
     int dow;
 };
 
-void Append(QString &out, const QString &picture, const Parts &t, TDateTime value,
-            const TFormatSettings &fs, int depth);
+// The pictures of the settings that a letter of a picture stands for.
+enum Named { ShortDate, LongDate, ShortTime, LongTime, NamedCount };
 
-void AppendPicture(QString &out, const QString &picture, const Parts &t, TDateTime value,
-                   const TFormatSettings &fs, int depth)
+// What one call of FormatDateTime shares between its nested pictures.
+struct Context
 {
-    if (depth < 3) // a format inside a format, never deeper
-        Append(out, picture, t, value, fs, depth + 1);
+    const Parts &t;
+    TDateTime value;
+    const TFormatSettings &fs;
+    // A named picture written inside the named pictures of `active` (a bit
+    // per picture) always gives the same text within one call, so each is
+    // written once: pictures that name each other many times cost no more
+    // than their length.
+    std::array<std::array<std::optional<QString>, 1 << NamedCount>, NamedCount> written;
+};
+
+void Append(QString &out, const QString &picture, Context &cx, unsigned active);
+
+// A named picture at most this long; no date text comes near it, and a
+// settings picture that names others many times stays small.
+constexpr qsizetype kMaxNamedText = 4096;
+
+// Writes a named picture; one that would expand inside itself is cut there
+// and writes nothing.
+void AppendNamed(QString &out, Named which, Context &cx, unsigned active)
+{
+    const unsigned bit = 1u << which;
+    if (active & bit)
+        return;
+    std::optional<QString> &text = cx.written[which][active];
+    if (!text) {
+        const QString *pictures[NamedCount] = {&cx.fs.ShortDateFormat, &cx.fs.LongDateFormat,
+                                               &cx.fs.ShortTimeFormat, &cx.fs.LongTimeFormat};
+        QString own;
+        Append(own, *pictures[which], cx, active | bit);
+        own.truncate(kMaxNamedText);
+        text = std::move(own);
+    }
+    out += *text;
 }
 
-void Append(QString &out, const QString &p, const Parts &t, TDateTime value,
-            const TFormatSettings &fs, int depth)
+void Append(QString &out, const QString &p, Context &cx, unsigned active)
 {
+    const Parts &t = cx.t;
+    const TDateTime value = cx.value;
+    const TFormatSettings &fs = cx.fs;
     const bool twelve = HasAmPm(p);
     bool afterHour = false;
     for (int i = 0; i < p.size();) {
@@ -88,9 +123,9 @@ void Append(QString &out, const QString &p, const Parts &t, TDateTime value,
             else if (n == 4)
                 out += fs.LongDayNames.value(t.dow - 1);
             else if (n == 5)
-                AppendPicture(out, fs.ShortDateFormat, t, value, fs, depth);
+                AppendNamed(out, ShortDate, cx, active);
             else
-                AppendPicture(out, fs.LongDateFormat, t, value, fs, depth);
+                AppendNamed(out, LongDate, cx, active);
             afterHour = false;
             i += qMin(n, 6);
             continue;
@@ -138,16 +173,16 @@ void Append(QString &out, const QString &p, const Parts &t, TDateTime value,
             continue;
         }
         if (l == QLatin1Char('c')) {
-            AppendPicture(out, fs.ShortDateFormat, t, value, fs, depth);
+            AppendNamed(out, ShortDate, cx, active);
             if (TimeOf(value) != 0) {
                 out += QLatin1Char(' ');
-                AppendPicture(out, fs.LongTimeFormat, t, value, fs, depth);
+                AppendNamed(out, LongTime, cx, active);
             }
             ++i;
             continue;
         }
         if (l == QLatin1Char('t')) {
-            AppendPicture(out, n >= 2 ? fs.LongTimeFormat : fs.ShortTimeFormat, t, value, fs, depth);
+            AppendNamed(out, n >= 2 ? LongTime : ShortTime, cx, active);
             i += n >= 2 ? 2 : 1;
             continue;
         }
@@ -324,7 +359,8 @@ QString FormatDateTime(const QString &picture, TDateTime value, const TFormatSet
     DecodeTime(value, t.h, t.n, t.s, t.ms);
     t.dow = DayOfWeek(value);
     QString out;
-    Append(out, picture.isEmpty() ? QStringLiteral("c") : picture, t, value, fs, 0);
+    Context cx{t, value, fs, {}};
+    Append(out, picture.isEmpty() ? QStringLiteral("c") : picture, cx, 0);
     return out;
 }
 

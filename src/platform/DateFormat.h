@@ -14,6 +14,8 @@
 //   h hh n nn s ss z zzz   hours, minutes, seconds, milliseconds
 //   am/pm a/p ampm         12-hour clock with its marker
 //   c t tt        short date and long time, short time, long time
+//                 (a picture of the settings is not written inside itself:
+//                 a short date format of "c" writes no date there)
 //   / :           the date and time separators of the settings
 // Text in double or single quotes is copied unchanged; any other character
 // passes through.

@@ -2,6 +2,7 @@
 
 #include "report/ReportError.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -12,6 +13,7 @@ struct TReportCondition::Node
     Op op = Op::Number;
     double number = 0;
     QString name;
+    int depth = 1; // levels of the tree under and with this node
     std::shared_ptr<const Node> left, right;
 };
 
@@ -20,6 +22,13 @@ namespace {
 using Node = TReportCondition::Node;
 using Op = Node::Op;
 using NodePtr = std::shared_ptr<const Node>;
+
+// The condition as a message shows it: a long text by its start.
+QString Shown(const QString &text)
+{
+    constexpr qsizetype kShown = 80;
+    return text.size() <= kShown ? text : text.left(kShown) + QStringLiteral("...");
+}
 
 // Recursive descent, lowest precedence first: OR, AND, NOT, comparison,
 // addition, multiplication, unary minus, primary.
@@ -40,7 +49,7 @@ public:
 private:
     [[noreturn]] void Fail(const QString &why) const
     {
-        throw EReportError(QStringLiteral("Invalid condition \"%1\": %2").arg(m_text, why));
+        throw EReportError(QStringLiteral("Invalid condition \"%1\": %2").arg(Shown(m_text), why));
     }
 
     void SkipBlanks()
@@ -73,14 +82,35 @@ private:
         return true;
     }
 
-    static NodePtr Make(Op op, NodePtr left, NodePtr right = nullptr)
+    NodePtr Make(Op op, NodePtr left, NodePtr right = nullptr)
     {
         auto n = std::make_shared<Node>();
         n->op = op;
+        n->depth = 1 + std::max(left->depth, right ? right->depth : 0);
+        if (n->depth > kMaxDepth)
+            Fail(QStringLiteral("la condición anida más de %1 niveles").arg(kMaxDepth));
         n->left = std::move(left);
         n->right = std::move(right);
         return n;
     }
+
+    // Every level is a call while the text is read and while it is
+    // evaluated; a template is a file anyone may edit, so the levels are
+    // bounded well inside the stack.
+    static constexpr int kMaxDepth = 200;
+
+    // Parentheses, signs and NOT each go one call deeper before any node
+    // exists to count them.
+    struct Nested
+    {
+        explicit Nested(Parser &p) : parser(p)
+        {
+            if (++parser.m_nesting > kMaxDepth)
+                parser.Fail(QStringLiteral("la condición anida más de %1 niveles").arg(kMaxDepth));
+        }
+        ~Nested() { --parser.m_nesting; }
+        Parser &parser;
+    };
 
     NodePtr ParseOr()
     {
@@ -100,8 +130,10 @@ private:
 
     NodePtr ParseNot()
     {
-        if (Keyword("NOT"))
+        if (Keyword("NOT")) {
+            const Nested level(*this);
             return Make(Op::Not, ParseNot());
+        }
         return ParseComparison();
     }
 
@@ -150,8 +182,10 @@ private:
 
     NodePtr ParseUnary()
     {
-        if (Symbol("-"))
+        if (Symbol("-")) {
+            const Nested level(*this);
             return Make(Op::Neg, ParseUnary());
+        }
         return ParsePrimary();
     }
 
@@ -163,6 +197,7 @@ private:
         const QChar c = m_text.at(m_pos);
         if (c == QLatin1Char('(')) {
             ++m_pos;
+            const Nested level(*this);
             NodePtr n = ParseOr();
             if (!Symbol(")"))
                 Fail(QStringLiteral("missing ')'"));
@@ -196,12 +231,28 @@ private:
 
     const QString &m_text;
     qsizetype m_pos = 0;
+    int m_nesting = 0;
 };
+
+// The integer operators work on 64-bit integers; an operand outside them
+// (or not a number) has no integer value, and the one quotient that
+// overflows, the lowest integer by -1, is kept out by the same bound.
+bool ToInteger(double v, long long &out)
+{
+    constexpr double kLimit = 9223372036854775807.0; // rounds to 2^63
+    if (!std::isfinite(v))
+        return false;
+    v = std::trunc(v);
+    if (v >= kLimit || v <= -kLimit)
+        return false;
+    out = static_cast<long long>(v);
+    return true;
+}
 
 double Eval(const Node &n, const TReportCondition::Lookup &lookup, const QString &text)
 {
     auto fail = [&](const QString &why) -> double {
-        throw EReportError(QStringLiteral("Condition \"%1\": %2").arg(text, why));
+        throw EReportError(QStringLiteral("Condition \"%1\": %2").arg(Shown(text), why));
     };
     auto l = [&] { return Eval(*n.left, lookup, text); };
     auto r = [&] { return Eval(*n.right, lookup, text); };
@@ -225,8 +276,13 @@ double Eval(const Node &n, const TReportCondition::Lookup &lookup, const QString
     case Op::IntDiv:
     case Op::Mod: {
         // Integer operands, truncated, as the integer operators work.
-        const auto a = static_cast<long long>(std::trunc(l()));
-        const auto b = static_cast<long long>(std::trunc(r()));
+        const double x = l(), y = r();
+        long long a = 0, b = 0;
+        const bool integers = ToInteger(x, a) && ToInteger(y, b);
+        if (!integers)
+            return fail(QStringLiteral("%1 %2 %3: los operandos deben ser enteros de 64 bits")
+                            .arg(QString::number(x, 'g', 17), n.op == Op::Mod ? QStringLiteral("MOD") : QStringLiteral("DIV"),
+                                 QString::number(y, 'g', 17)));
         if (b == 0)
             return fail(QStringLiteral("division by zero"));
         return static_cast<double>(n.op == Op::Mod ? a % b : a / b);

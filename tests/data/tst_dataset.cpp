@@ -749,6 +749,15 @@ void TstDataSet::xmlUnreadablePacketFails_data()
     QTest::newRow("bad date")
         << "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"date\"/></FIELDS>"
            "</METADATA><ROWDATA><ROW A=\"2024-99-99\"/></ROWDATA></DATAPACKET>";
+    // A row holds one attribute per name, so such a packet could not be
+    // written back.
+    QTest::newRow("two fields of one name")
+        << "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/>"
+           "<FIELD attrname=\"A\" fieldtype=\"string\" WIDTH=\"5\"/></FIELDS>"
+           "</METADATA><ROWDATA><ROW A=\"1\"/></ROWDATA></DATAPACKET>";
+    QTest::newRow("two fields of one name in other letter case")
+        << "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"Cod\" fieldtype=\"i4\"/>"
+           "<FIELD attrname=\"COD\" fieldtype=\"i4\"/></FIELDS></METADATA><ROWDATA/></DATAPACKET>";
 }
 
 void TstDataSet::xmlUnreadablePacketFails()

@@ -68,6 +68,10 @@ private slots:
     void aliasConnects();
     void aliasMissingNamesAliasAndFile();
     void aliasUnknownDriverNamesAliasAndFile();
+    void aliasBadPortIsRefused_data();
+    void aliasBadPortIsRefused();
+    void aliasFileInUtf16_data();
+    void aliasFileInUtf16();
     void badPasswordNeverShown();
 };
 
@@ -638,6 +642,73 @@ void TstDbConnection::aliasUnknownDriverNamesAliasAndFile()
             QVERIFY2(e.Message().contains(alias), qPrintable(e.Message()));
             QVERIFY2(e.Message().contains(ini), qPrintable(e.Message()));
         }
+    }
+}
+
+void TstDbConnection::aliasBadPortIsRefused_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("a number and letters") << "5432x";
+    QTest::newRow("zero") << "0";
+    QTest::newRow("above the last port") << "65536";
+    QTest::newRow("negative") << "-1";
+}
+
+void TstDbConnection::aliasBadPortIsRefused()
+{
+    QFETCH(QString, port);
+    const QString ini = m_root->Path(QStringLiteral("Version/Otro.ini"));
+    TestSuite::WriteFile(ini, QStringLiteral("[SRV]\nDriver=PG\nDatabase=x\nServer=localhost\nPort=%1\n").arg(port));
+    try {
+        TConnectionAlias::Read(QStringLiteral("SRV"), ini);
+        QFAIL("the port was taken");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("Port=") + port), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("SRV")), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(ini), qPrintable(e.Message()));
+    }
+    // A good port and no port at all are taken.
+    TestSuite::WriteFile(ini, QStringLiteral("[SRV]\nDriver=PG\nDatabase=x\nPort=6543\n[SIN]\nDriver=PG\nDatabase=x\n"));
+    QCOMPARE(TConnectionAlias::Read(QStringLiteral("SRV"), ini).port, 6543);
+    QCOMPARE(TConnectionAlias::Read(QStringLiteral("SIN"), ini).port, 0);
+}
+
+void TstDbConnection::aliasFileInUtf16_data()
+{
+    QTest::addColumn<bool>("mark");
+    QTest::newRow("with a byte-order mark") << true;
+    QTest::newRow("without a byte-order mark") << false;
+}
+
+// Windows editors save UTF-16: with its mark the file reads as written;
+// without it the file is refused by name rather than read as no alias.
+void TstDbConnection::aliasFileInUtf16()
+{
+    QFETCH(bool, mark);
+    const QString ini = m_root->Path(QStringLiteral("Version/Otro.ini"));
+    const QString text = QStringLiteral("[SRV]\r\nDriver=PG\r\nDatabase=nómina\r\nPort=6543\r\n");
+    QByteArray bytes = mark ? QByteArray("\xFF\xFE") : QByteArray();
+    for (QChar c : text) {
+        bytes += char(c.unicode() & 0xFF);
+        bytes += char(c.unicode() >> 8);
+    }
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    if (mark) {
+        const TConnectionAlias a = TConnectionAlias::Read(QStringLiteral("SRV"), ini);
+        QCOMPARE(a.database, QStringLiteral("nómina"));
+        QCOMPARE(a.port, 6543);
+        return;
+    }
+    try {
+        TConnectionAlias::Read(QStringLiteral("SRV"), ini);
+        QFAIL("the file was read");
+    } catch (const EInOutError &e) {
+        QVERIFY2(e.Message().contains(ini), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("UTF-16")), qPrintable(e.Message()));
     }
 }
 

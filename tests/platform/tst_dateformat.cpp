@@ -51,6 +51,8 @@ private slots:
     void twelveHourClock_data();
     void twelveHourClock();
     void shortForms();
+    void namedPicturesInsideEachOther_data();
+    void namedPicturesInsideEachOther();
 
     void strToDate_data();
     void strToDate();
@@ -197,6 +199,52 @@ void TestDateFormat::shortForms()
     QCOMPARE(DateTimeToStr(tue, fs), QStringLiteral("05/03/2024 14:07:09"));
     QCOMPARE(DateTimeToStr(DateOf(tue), fs), QStringLiteral("05/03/2024"));
     QCOMPARE(DateToStr(tue, RegionalSettings::Comma()), QStringLiteral("05.03.2024"));
+}
+
+// Each row: the pictures of the settings, the picture written and what it
+// gives for 5 March 2024 at 14:07:09 (or at midnight). A picture of the
+// settings that names itself is cut where it would repeat, so a long one
+// costs its length and not a power of it.
+void TestDateFormat::namedPicturesInsideEachOther_data()
+{
+    QTest::addColumn<QString>("shortDate");
+    QTest::addColumn<QString>("longDate");
+    QTest::addColumn<QString>("longTime");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<bool>("withTime");
+    QTest::addColumn<QString>("expected");
+
+    const QString c300(300, QLatin1Char('c'));
+    QTest::newRow("c in the usual settings") << "dd/mm/yyyy" << "d mmmm yyyy" << "hh:nn:ss" << "c" << true
+                                             << "05/03/2024 14:07:09";
+    QTest::newRow("the long date naming the short one") << "dd/mm/yyyy" << "ddddd (dddd)" << "hh:nn:ss" << "dddddd" << false
+                                                        << "05/03/2024 (martes)";
+    QTest::newRow("a short date of c, at midnight") << "c" << "d mmmm yyyy" << "hh:nn:ss" << "c" << false << "";
+    QTest::newRow("a short date of c, with a time") << "c" << "d mmmm yyyy" << "hh:nn:ss" << "c" << true
+                                                    << " 14:07:09 14:07:09";
+    QTest::newRow("300 letters c, at midnight") << c300 << "d mmmm yyyy" << "hh:nn:ss" << "c" << false << "";
+    QTest::newRow("300 letters c, written as the short date") << c300 << "d mmmm yyyy" << "hh:nn:ss" << "ddddd" << false << "";
+    QTest::newRow("300 letters c, with a time") << c300 << "d mmmm yyyy" << "hh:nn:ss" << "c" << true
+                                                << (QStringLiteral(" 14:07:09").repeated(300) + QStringLiteral(" 14:07:09"));
+    QTest::newRow("two pictures naming each other") << "dd/mm/yyyy dddddd" << "d mmmm ddddd" << "hh:nn:ss" << "ddddd" << false
+                                                    << "05/03/2024 5 marzo ";
+    QTest::newRow("the long time naming itself") << "dd/mm/yyyy" << "d mmmm yyyy" << "hh tt" << "tt" << true << "14 ";
+}
+
+void TestDateFormat::namedPicturesInsideEachOther()
+{
+    QFETCH(QString, shortDate);
+    QFETCH(QString, longDate);
+    QFETCH(QString, longTime);
+    QFETCH(QString, picture);
+    QFETCH(bool, withTime);
+    QFETCH(QString, expected);
+    TFormatSettings fs = RegionalSettings::Point();
+    fs.ShortDateFormat = shortDate;
+    fs.LongDateFormat = longDate;
+    fs.LongTimeFormat = longTime;
+    const double moment = Moment(QDateTime(QDate(2024, 3, 5), withTime ? QTime(14, 7, 9) : QTime(0, 0)));
+    QCOMPARE(FormatDateTime(picture, moment, fs), expected);
 }
 
 // Each row: the short date format and separator, the text, and the date it

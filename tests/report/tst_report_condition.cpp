@@ -83,7 +83,49 @@ private slots:
         QTest::newRow("unknown name") << "<Nope> = 1";
         QTest::newRow("division by zero") << "1 / (<Line> - 1)";
         QTest::newRow("mod by zero") << "2 MOD (<Line> - 1)";
+        // The integer operators take 64-bit integers: the lowest one by -1
+        // overflows, and a float beyond them has no integer value.
+        QTest::newRow("lowest integer MOD -1") << "-9223372036854775808 MOD -1";
+        QTest::newRow("lowest integer DIV -1") << "-9223372036854775808 DIV -1";
+        QTest::newRow("2^63 MOD 2") << "9223372036854775808 MOD 2";
+        QTest::newRow("a float beyond 64 bits DIV 1") << "100000000000000000000 DIV 1";
+        QTest::newRow("the divisor a float beyond 64 bits") << "7 MOD (<Line> * 100000000000000000000)";
     }
+    // Conditions nested or chained beyond any template's need are refused
+    // when read, before they could exhaust the stack.
+    void deepConditionsAreRefused_data()
+    {
+        QTest::addColumn<QString>("text");
+        const int n = 50000;
+        QTest::newRow("nested parentheses") << QString(n, QLatin1Char('(')) + QLatin1Char('1') + QString(n, QLatin1Char(')'));
+        QTest::newRow("signs") << QString(n, QLatin1Char('-')) + QLatin1Char('1');
+        QTest::newRow("NOT") << QStringLiteral("NOT ").repeated(n) + QLatin1Char('1');
+        QTest::newRow("a chain of additions") << QStringLiteral("1") + QStringLiteral("+1").repeated(n);
+        QTest::newRow("a chain of ANDs") << QStringLiteral("1") + QStringLiteral(" AND 1").repeated(n);
+    }
+    void deepConditionsAreRefused()
+    {
+        QFETCH(QString, text);
+        try {
+            TReportCondition c(text);
+            QFAIL("the condition was taken");
+        } catch (const EReportError &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("anida más de")), qPrintable(e.Message()));
+            QVERIFY2(e.Message().size() < 300, "the message repeats the whole condition");
+        }
+    }
+    void moderateNestingStillWorks()
+    {
+        const int n = 100;
+        const TReportCondition c(QString(n, QLatin1Char('(')) + QStringLiteral("<Line> MOD 2") + QString(n, QLatin1Char(')')) + QStringLiteral(" <> 0"));
+        const auto lookup = [](const QString &, double &v) {
+            v = 3;
+            return true;
+        };
+        QVERIFY(c.Holds(lookup));
+        QCOMPARE(TReportCondition(QStringLiteral("1") + QStringLiteral("+1").repeated(n)).Evaluate(lookup), double(n + 1));
+    }
+
     void failsOnEvaluation()
     {
         QFETCH(QString, text);
