@@ -7,6 +7,7 @@
 #include "platform/DateFormat.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/Fonts.h"
 #include "progress/FrmProgress.h"
 
 #include <QDir>
@@ -50,18 +51,14 @@ TFrmNmPlSol::~TFrmNmPlSol()
 void TFrmNmPlSol::CreateComponents()
 {
     QWidget *client = ScBFrmClient();
-    // The layout is measured for 11-pixel text (96 dpi); a larger default
-    // font would make the labels run under the date edits.
-    QFont text = client->font();
-    text.setPixelSize(11);
-    client->setFont(text);
+    // The layout is measured for 11-pixel text of Arial's metrics (96 dpi);
+    // another font would make the labels run under the date edits.
+    client->setFont(Fonts::Arial(11));
 
     DBGrid1 = new TDBGrid(client);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(38, 72, 579, 169);
-    QFont title(QStringLiteral("Arial"));
-    title.setPixelSize(11);
-    DBGrid1->horizontalHeader()->setFont(title);
+    DBGrid1->horizontalHeader()->setFont(Fonts::Arial(11));
     for (const char *column : {"COD_CONC", "COD_CUEN", "COD_CCOS", "COD_CONT", "COD_IPRO", "TIP_CONT", "COD_TERC",
                                "VAL_TRAN", "NAT_TRAN", "OBS_ERVA"})
         DBGrid1->Columns().Add(QLatin1String(column));
@@ -80,16 +77,14 @@ void TFrmNmPlSol::CreateComponents()
 
     Label1 = new QLabel(QStringLiteral("Inicial"), GrpBFueDato);
     Label1->setObjectName(QStringLiteral("Label1"));
-    // A few pixels left of the measured place, so the caption ends before
-    // the edit with this machine's fonts.
-    Label1->move(5, 22);
+    Label1->move(10, 22);
     VqFecha1 = new TVqFecha(GrpBFueDato);
     VqFecha1->setObjectName(QStringLiteral("VqFecha1"));
     VqFecha1->setGeometry(111, 19, 22, 23);
     VqFecha1->setToolTip(QStringLiteral("Fecha"));
     Label2 = new QLabel(QStringLiteral("Final"), GrpBFueDato);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->move(146, 22);
+    Label2->move(149, 22);
     VqFecha2 = new TVqFecha(GrpBFueDato);
     VqFecha2->setObjectName(QStringLiteral("VqFecha2"));
     VqFecha2->setGeometry(243, 19, 22, 23);

@@ -1,5 +1,7 @@
 #include "report/BoxDocument.h"
 
+#include "platform/Fonts.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
@@ -61,6 +63,8 @@ QString FontAttributes(const QString &attributes)
         QString value = m.captured(2);
         if (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
             value = value.mid(1, value.size() - 2);
+        if (name == QLatin1String("face"))
+            value = Fonts::Family(value);
         QString safe;
         for (QChar c : value)
             safe += Escaped(c);

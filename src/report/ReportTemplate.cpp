@@ -1,5 +1,6 @@
 #include "report/ReportTemplate.h"
 
+#include "platform/Fonts.h"
 #include "report/ReportError.h"
 
 #include <QFile>
@@ -310,7 +311,8 @@ private:
 
 QFont TBoxFont::ToQFont() const
 {
-    QFont f(family);
+    // The template names Arial; the registered font with its metrics is drawn.
+    QFont f(Fonts::Family(family));
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     f.setItalic(italic);

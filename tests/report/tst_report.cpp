@@ -10,6 +10,7 @@
 #include "report/ReportError.h"
 #include "support/ErrorReport.h"
 
+#include <QFontInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -101,7 +102,8 @@ private slots:
         QCOMPARE(item->layout.font.pixelSize(), px);
         QCOMPARE(item->layout.font.bold(), bold);
         QCOMPARE(item->layout.font.italic(), italic);
-        QCOMPARE(item->layout.font.family(), QStringLiteral("Arial"));
+        // The template's Arial, drawn in the registered font with its metrics.
+        QCOMPARE(QFontInfo(item->layout.font).family(), QStringLiteral("Liberation Sans"));
     }
 
     void dateAndTimeOfPreparation()
