@@ -222,11 +222,7 @@ void TFrmNmPlSol::IniciarVariables()
     FrmProgress->Inicializar(DtmNmPlSol->QryData->RecordCount());
 
     DtmNmPlSol->gStArchivoDeDatos = TDtmNmPlSol::RutaArchivoPlano(DtmNmPlSol->gDtFecFina);
-    const QString folder = QFileInfo(DtmNmPlSol->gStArchivoDeDatos).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw EInOutError(QStringLiteral("Cannot create the folder '%1'").arg(folder));
-    DtmNmPlSol->gTxArcData.Assign(DtmNmPlSol->gStArchivoDeDatos);
-    DtmNmPlSol->gTxArcData.Rewrite();
+    CrearArchivoPlano(DtmNmPlSol->gStArchivoDeDatos);
 
     DtmGnLibre->InicLog();
     DtmGnLibre->LimpiarLogErrores(DCOMCnction, static_cast<int16_t>(Application()->Tag()), gInSessionID, gStCodiUsua,
@@ -238,6 +234,7 @@ void TFrmNmPlSol::CerrarVariables()
 {
     DtmGnLibre->CerrarLog(gDtHorInic, gDtHorFina);
     DtmNmPlSol->gTxArcData.Close();
+    m_flatFileLock.Unlock();
     if (FrmProgress) {
         FrmProgress->Finalizar();
         delete FrmProgress;
@@ -245,9 +242,28 @@ void TFrmNmPlSol::CerrarVariables()
     }
 }
 
+void TFrmNmPlSol::CrearArchivoPlano(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw EInOutError(QStringLiteral("Cannot create the folder '%1'").arg(folder));
+    // Two runs of one month at once would mix their lines in one file: the
+    // second stops here, before it writes anything or clears any log.
+    if (!m_flatFileLock.TryLock(path))
+        throw EInOutError(QStringLiteral("El archivo plano '%1' lo está generando otro proceso en este momento. "
+                                         "Espere a que termine y vuelva a intentarlo.")
+                              .arg(QDir::toNativeSeparators(path)));
+    // The run writes beside the file; the file of the last run stays whole
+    // until this one ends (completed or cancelled) and takes its place.
+    DtmNmPlSol->gTxArcData.Assign(path);
+    DtmNmPlSol->gTxArcData.RewriteReplacing();
+}
+
 void TFrmNmPlSol::AbandonRun() noexcept
 {
+    // The partial file goes; the last good one stays as it was.
     DtmNmPlSol->gTxArcData.CloseQuietly();
+    m_flatFileLock.Unlock();
     if (FrmProgress) {
         FrmProgress->hide();
         delete FrmProgress;

@@ -5,6 +5,7 @@
 #include "framework/VInfoAyuda.h"
 #include "framework/VqFecha.h"
 #include "platform/DateTime.h"
+#include "platform/FileNameLock.h"
 
 class QGroupBox;
 class QLabel;
@@ -61,10 +62,13 @@ protected:
 
 private:
     void CreateComponents();
+    // Locks the flat file's name and starts writing the run beside it.
+    void CrearArchivoPlano(const QString &path);
     // After a failure half-way: the file and the progress window go.
     void AbandonRun() noexcept;
 
     bool m_running = false;
+    TFileNameLock m_flatFileLock;
 };
 
 // The module-wide reference to the instance created at load; cleared when

@@ -2,6 +2,9 @@
 
 #include "platform/Exception.h"
 
+#include <QFile>
+#include <QSaveFile>
+
 namespace {
 constexpr qsizetype FlushThreshold = 64 * 1024;
 }
@@ -20,35 +23,48 @@ void TTextFile::Assign(const QString &path, int codePage)
 
 void TTextFile::Fail(const QString &what) const
 {
-    const QString reason = m_file.errorString();
+    const QString reason = m_file ? m_file->errorString() : QString();
     throw EInOutError(QStringLiteral("%1 '%2': %3").arg(what, m_path, reason));
 }
 
-void TTextFile::Open(QIODevice::OpenMode mode)
+void TTextFile::Open(QIODevice::OpenMode mode, bool replacing)
 {
     if (m_path.isEmpty())
         throw EInOutError(QStringLiteral("File not assigned"));
     CloseQuietly();
     m_codePage = TCodePage::Get(m_codePageNumber > 0 ? m_codePageNumber : TCodePage::AnsiCodePage());
-    m_file.setFileName(m_path);
-    if (!m_file.open(mode))
+    if (replacing) {
+        // Never written in place, whatever the folder allows: a folder where
+        // no file can be created beside the old one is a failure.
+        auto save = std::make_unique<QSaveFile>(m_path);
+        save->setDirectWriteFallback(false);
+        m_file = std::move(save);
+    } else {
+        m_file = std::make_unique<QFile>(m_path);
+    }
+    if (!m_file->open(mode))
         Fail(QStringLiteral("Cannot open file"));
     m_buffer.clear();
 }
 
 void TTextFile::Rewrite()
 {
-    Open(QIODevice::WriteOnly | QIODevice::Truncate);
+    Open(QIODevice::WriteOnly | QIODevice::Truncate, false);
+}
+
+void TTextFile::RewriteReplacing()
+{
+    Open(QIODevice::WriteOnly, true);
 }
 
 void TTextFile::Append()
 {
-    Open(QIODevice::WriteOnly | QIODevice::Append);
+    Open(QIODevice::WriteOnly | QIODevice::Append, false);
 }
 
 void TTextFile::Write(const QString &text)
 {
-    if (!m_file.isOpen())
+    if (!IsOpen())
         throw EInOutError(QStringLiteral("File not open for output: '%1'").arg(m_path));
     m_codePage->Encode(text, m_buffer);
     if (m_buffer.size() >= FlushThreshold)
@@ -67,35 +83,49 @@ void TTextFile::Flush()
 {
     if (m_buffer.isEmpty())
         return;
-    const qint64 written = m_file.write(m_buffer);
+    const qint64 written = m_file->write(m_buffer);
+    const bool whole = written == m_buffer.size();
     m_buffer.clear();
-    if (written < 0 || !m_file.flush())
+    if (!whole || !m_file->flush())
         Fail(QStringLiteral("Cannot write file"));
 }
 
 void TTextFile::Close()
 {
-    if (!m_file.isOpen())
+    if (!IsOpen())
         throw EInOutError(QStringLiteral("File not open: '%1'").arg(m_path));
     try {
         Flush();
     } catch (...) {
-        m_file.close();
+        CloseQuietly();
         throw;
     }
-    m_file.close();
-    if (m_file.error() != QFileDevice::NoError)
+    if (auto *save = qobject_cast<QSaveFile *>(m_file.get())) {
+        // Written to disk and renamed over the old file; on failure the
+        // temporary file is gone and the old one is untouched.
+        if (!save->commit())
+            Fail(QStringLiteral("Cannot close file"));
+        return;
+    }
+    m_file->close();
+    if (m_file->error() != QFileDevice::NoError)
         Fail(QStringLiteral("Cannot close file"));
 }
 
 void TTextFile::CloseQuietly() noexcept
 {
-    if (!m_file.isOpen())
+    if (!IsOpen())
         return;
+    if (auto *save = qobject_cast<QSaveFile *>(m_file.get())) {
+        m_buffer.clear();
+        save->cancelWriting();
+        m_file.reset(); // removes the temporary file
+        return;
+    }
     try {
         Flush();
     } catch (...) {
     }
-    m_file.close();
+    m_file->close();
     m_buffer.clear();
 }

@@ -2,13 +2,19 @@
 
 #include "platform/CodePage.h"
 
-#include <QFile>
+#include <QFileDevice>
 #include <QString>
 #include <memory>
 
 // A text file written line by line: lines end in CR LF and the text is
 // encoded to an ANSI code page (the suite's setting unless one is given).
 // Every failure is an EInOutError naming the file.
+//
+// RewriteReplacing writes into a temporary file beside the path instead, so
+// that a file of that name stays whole until the writing is done: Close puts
+// the new file in its place in one rename; CloseQuietly, the destructor and a
+// failed write or close remove the temporary file and leave the old one as
+// it was.
 class TTextFile
 {
 public:
@@ -22,9 +28,11 @@ public:
     const QString &FileName() const { return m_path; }
     // Creates the file empty, overwriting one of that name.
     void Rewrite();
+    // Starts a new file that replaces the one of that name when closed.
+    void RewriteReplacing();
     // Opens the file for adding lines at its end, creating it when missing.
     void Append();
-    bool IsOpen() const { return m_file.isOpen(); }
+    bool IsOpen() const { return m_file && m_file->isOpen(); }
 
     void Write(const QString &text);
     void WriteLn(const QString &text = QString());
@@ -32,16 +40,17 @@ public:
     void Flush();
     // Writes what is buffered and closes; closing a closed file fails.
     void Close();
-    // Closes without raising, for clean-up after another failure.
+    // Closes without raising, for clean-up after another failure; a
+    // replacing file is discarded.
     void CloseQuietly() noexcept;
 
 private:
-    void Open(QIODevice::OpenMode mode);
+    void Open(QIODevice::OpenMode mode, bool replacing);
     [[noreturn]] void Fail(const QString &what) const;
 
     QString m_path;
     int m_codePageNumber = 0;
     std::shared_ptr<const TCodePage> m_codePage;
-    QFile m_file;
+    std::unique_ptr<QFileDevice> m_file;
     QByteArray m_buffer;
 };

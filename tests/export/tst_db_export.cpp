@@ -3,6 +3,9 @@
 // under tests/data/export/ (code page 1252, CR LF after every line).
 
 #include "support/ExportFixture.h"
+#include "support/SmallFilesystem.h"
+
+#include "platform/FileNameLock.h"
 
 #include <QStandardPaths>
 #include <QtTest>
@@ -16,6 +19,8 @@ namespace {
 const QString kSuccess = QStringLiteral("Proceso Terminado Exitosamente");
 const QString kWithErrors = QStringLiteral("Proceso Terminado con Errores. Por Favor Verifique");
 const QString kJanuaryFile = QStringLiteral("ValtiqENE312023");
+// The flat file a month's earlier run left: a run that does not end keeps it.
+const QByteArray kPreviousFile = "31 ene 2023LINEA DE LA CORRIDA ANTERIOR\r\n";
 
 QString DecimalCommaSettings()
 {
@@ -47,6 +52,8 @@ private slots:
     void missingTable_data();
     void missingTable();
     void runDeletesTheStoredLogOfItsIdentity();
+    void secondRunOfTheSameFileIsRefused();
+    void fullDiskKeepsThePreviousFile();
 
 private:
     Outcome RunExport(const QString &from, const QString &to, const QStringList &extra = {}) const;
@@ -254,12 +261,13 @@ void TstExport::missingTable_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<bool>("fileWritten");
-    // The grouped query fails before the file exists.
+    // The grouped query fails before the file is started.
     QTest::newRow("movements") << QStringLiteral("nm_ncmov") << 2 << QString() << false;
-    // The cleanup of the stored log fails with the file created and the
-    // progress window shown: the run ends, both are closed.
+    // The cleanup of the stored log fails with the file started and the
+    // progress window shown: the run ends, both are closed, and the file of
+    // the earlier run stays as it was.
     QTest::newRow("log header") << QStringLiteral("GN_LOGPR") << 2
-                                << QStringLiteral("Error al Borrar el Log de Errores: ") << true;
+                                << QStringLiteral("Error al Borrar el Log de Errores: ") << false;
     // The accounting code is read for each line: every line fails, and each
     // failure is an entry of the log.
     QTest::newRow("accounting codes") << QStringLiteral("nm_nccon") << 1 << QString() << true;
@@ -272,6 +280,11 @@ void TstExport::missingTable()
     QFETCH(QString, prefix);
     QFETCH(bool, fileWritten);
     m_db->ExecSQL(QStringLiteral("DROP TABLE ") + table);
+    const QString path = FlatFile(*m_root, kJanuaryFile);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile previous(path);
+    QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(kPreviousFile) == kPreviousFile.size());
+    previous.close();
 
     const Outcome o = RunExport(QStringLiteral("01/01/2023"), QStringLiteral("31/01/2023"));
     QVERIFY2(o.exitCode == exitCode, qPrintable(o.out + o.err));
@@ -284,12 +297,12 @@ void TstExport::missingTable()
         QVERIFY2(o.out.contains(table, Qt::CaseInsensitive), qPrintable(o.out));
         QVERIFY(!o.out.contains(kSuccess) && !o.out.contains(kWithErrors));
     }
+    QCOMPARE(FilesWritten(), QStringList{kJanuaryFile});
     if (!fileWritten) {
-        QCOMPARE(FilesWritten(), QStringList());
+        QCOMPARE(ReadBytes(path), kPreviousFile);
         return;
     }
-    QCOMPARE(FilesWritten(), QStringList{kJanuaryFile});
-    const QString path = FlatFile(*m_root, kJanuaryFile);
+    // A run that ends, even with every line refused, replaces the file.
     QCOMPARE(QFileInfo(path).size(), 0);
     QVERIFY(QFile::remove(path));
 }
@@ -358,6 +371,67 @@ void TstExport::runDeletesTheStoredLogOfItsIdentity()
     QStringList wanted{QStringLiteral("OTRO/VNMPLSOL"), user.trimmed() + QStringLiteral("/VNMOTRO")};
     wanted.sort();
     QCOMPARE(kept, wanted);
+}
+
+void TstExport::secondRunOfTheSameFileIsRefused()
+{
+    const QString path = FlatFile(*m_root, kJanuaryFile);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile previous(path);
+    QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(kPreviousFile) == kPreviousFile.size());
+    previous.close();
+    m_db->ExecSQL(QStringLiteral("INSERT INTO GN_LOGPR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, "
+                                 "COD_PROG, FEC_PROC) VALUES ('OTRO', '2023-01-01 00:00:00', 'A', 1, 4242, '%1', "
+                                 "'VNMPLSOL', '2023-01-01 00:00:00')")
+                      .arg(m_root->User()));
+
+    // Another run of the month holds the file's name, as a running export
+    // does.
+    TFileNameLock running;
+    QVERIFY(running.TryLock(path));
+    const Outcome refused = RunExport(QStringLiteral("01/01/2023"), QStringLiteral("31/01/2023"),
+                                      {QStringLiteral("--session"), QStringLiteral("4242")});
+    QVERIFY2(refused.exitCode == 2, qPrintable(refused.out + refused.err));
+    QCOMPARE(refused.Lines().size(), 1);
+    const QString message = refused.Lines().constFirst();
+    QVERIFY2(message.contains(QLatin1String("otro proceso")) && message.contains(path), qPrintable(message));
+    // Nothing was written: the file, and the stored log it would clear.
+    QCOMPARE(ReadBytes(path), kPreviousFile);
+    QCOMPARE(m_db->OpenSQL(QStringLiteral("SELECT COUNT(*) FROM GN_LOGPR WHERE RMT_LOGP = 4242")).rows.at(0).at(0).AsInt64(), 1);
+
+    // Once the other run lets go, the month runs.
+    running.Unlock();
+    const Outcome o = RunExport(QStringLiteral("01/01/2023"), QStringLiteral("31/01/2023"),
+                                {QStringLiteral("--session"), QStringLiteral("4242")});
+    QVERIFY2(o.exitCode == 0, qPrintable(o.out + o.err));
+    QCOMPARE(SortedLines(ReadBytes(path)).size(), kGoodLines);
+    QCOMPARE(FilesWritten(), QStringList{kJanuaryFile});
+}
+
+void TstExport::fullDiskKeepsThePreviousFile()
+{
+    VALTIQ_REQUIRE_ROOT_FOR_MOUNT();
+    TestSuite::SmallFilesystem disk(64 * 1024, m_root->Path(QStringLiteral("Zazi/nm/wrk")));
+    QVERIFY2(disk.Mounted(), qPrintable(QStringLiteral("mount tmpfs: ") + disk.Error()));
+    const QString path = FlatFile(*m_root, kJanuaryFile);
+    QFile previous(path);
+    QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(kPreviousFile) == kPreviousFile.size());
+    previous.close();
+    disk.Fill();
+    const QStringList before = disk.Entries();
+
+    const Outcome o = RunExport(QStringLiteral("01/01/2023"), QStringLiteral("31/01/2023"));
+    QVERIFY2(o.exitCode == 2, qPrintable(o.out + o.err));
+    QVERIFY2(o.out.contains(path), qPrintable(o.out));
+    QVERIFY(!o.out.contains(kSuccess) && !o.out.contains(kWithErrors));
+    QCOMPARE(ReadBytes(path), kPreviousFile);
+    QCOMPARE(disk.Entries(), before);
+
+    // With room again, the run replaces the file.
+    QVERIFY(QFile::remove(disk.Path(QStringLiteral("relleno"))));
+    const Outcome again = RunExport(QStringLiteral("01/01/2023"), QStringLiteral("31/01/2023"));
+    QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
+    QCOMPARE(SortedLines(ReadBytes(path)).size(), kGoodLines);
 }
 
 QTEST_GUILESS_MAIN(TstExport)

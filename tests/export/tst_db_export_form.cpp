@@ -364,6 +364,12 @@ void TstExportForm::runFailingHalfWayClosesFileAndWindow()
     // The cleanup of the stored log fails after the window is shown and the
     // file created.
     m_db->ExecSQL(QStringLiteral("DROP TABLE GN_LOGPR"));
+    const QString path = FlatFile(*m_root, kJanuaryFile);
+    const QByteArray earlier = "LINEA DE LA CORRIDA ANTERIOR\r\n";
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile previous(path);
+    QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(earlier) == earlier.size());
+    previous.close();
     ProgressWatch watch([](TFrmProgress &, int) {});
     Run();
 
@@ -380,8 +386,10 @@ void TstExportForm::runFailingHalfWayClosesFileAndWindow()
         QVERIFY2(!qobject_cast<TFrmProgress *>(w), "a progress window is left");
     QVERIFY(!DtmNmPlSol->gTxArcData.IsOpen());
     QVERIFY(!m_form->Procesando());
-    QVERIFY(QFileInfo::exists(FlatFile(*m_root, kJanuaryFile)));
-    QCOMPARE(QFileInfo(FlatFile(*m_root, kJanuaryFile)).size(), 0);
+    // The file of the earlier run is kept as it was, and nothing of this
+    // one is left beside it.
+    QCOMPARE(ReadBytes(path), earlier);
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{kJanuaryFile});
 
     // The form is idle again: with the table back, the next run is whole.
     const Outcome init = RunProgram(*m_root, QStringLiteral("valtiq-db"),
