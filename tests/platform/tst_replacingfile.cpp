@@ -55,8 +55,8 @@ private slots:
     void fullDiskKeepsTheOldFile();
 
     void secondHolderOfANameIsRefused();
-    void lockOfAnotherProcessIsSeen();
-    void lockOfADeadProcessIsFree();
+    void lockOfAnotherProcess_data();
+    void lockOfAnotherProcess();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -191,8 +191,18 @@ void TstReplacingFile::secondHolderOfANameIsRefused()
     QCOMPARE(Entries(m_dir->path()), QStringList());
 }
 
-void TstReplacingFile::lockOfAnotherProcessIsSeen()
+void TstReplacingFile::lockOfAnotherProcess_data()
 {
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("the holder lets go") << false;
+    // A holder killed while it holds the name leaves its lock file behind,
+    // and no lock on it.
+    QTest::newRow("the holder is killed") << true;
+}
+
+void TstReplacingFile::lockOfAnotherProcess()
+{
+    QFETCH(bool, killed);
     const QString path = m_dir->filePath(QStringLiteral("plano"));
     // A shell holds the lock file until told to stop.
     QProcess holder;
@@ -203,28 +213,14 @@ void TstReplacingFile::lockOfAnotherProcessIsSeen()
     QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
     TFileNameLock lock;
     QVERIFY(!lock.TryLock(path));
-    holder.write("\n");
-    holder.closeWriteChannel();
+    if (killed) {
+        holder.kill();
+    } else {
+        holder.write("\n");
+        holder.closeWriteChannel();
+    }
     QVERIFY(holder.waitForFinished(30000));
-    QVERIFY(lock.TryLock(path));
-}
-
-void TstReplacingFile::lockOfADeadProcessIsFree()
-{
-    const QString path = m_dir->filePath(QStringLiteral("plano"));
-    // A holder killed while it holds the name leaves its lock file behind,
-    // and no lock on it.
-    QProcess holder;
-    holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 9>\"$0\"; flock 9; echo held; exec sleep 600"),
-                                        TFileNameLock::LockFileOf(path)});
-    QVERIFY(holder.waitForStarted());
-    QVERIFY(holder.waitForReadyRead(30000));
-    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
-    TFileNameLock lock;
-    QVERIFY(!lock.TryLock(path));
-    holder.kill();
-    QVERIFY(holder.waitForFinished(30000));
-    QVERIFY(QFile::exists(TFileNameLock::LockFileOf(path)));
+    QCOMPARE(QFile::exists(TFileNameLock::LockFileOf(path)), true);
     QVERIFY(lock.TryLock(path));
 }
 
