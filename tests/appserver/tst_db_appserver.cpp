@@ -55,6 +55,7 @@ private slots:
     void schemaHasEveryTable();
     void logRowsAreNumberedByTheDatabase();
     void sequenceControlIsUniquePerCompanyAndTable();
+    void groupedMovementsReadOnlyTheDateIndex();
 
     void serverIsFoundByProgId();
     void providersRunTheClientsStatement_data();
@@ -207,6 +208,30 @@ void TstAppServer::sequenceControlIsUniquePerCompanyAndTable()
          {int16_t(2), QStringLiteral("gn_dlogf"), int32_t(1)});
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, Exec(*m_db, QStringLiteral("INSERT INTO GN_CORMT VALUES (:C, UPPER(:T), :M)"),
                                                   {int16_t(1), QStringLiteral("GN_DLOGF"), int32_t(5)}));
+}
+
+void TstAppServer::groupedMovementsReadOnlyTheDateIndex()
+{
+    // The export's grouped statement, as it reaches the database.
+    const QString grouped = QStringLiteral(
+        "select cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela, sum(val_tran) as val_tran\r\n"
+        "from nm_ncmov\r\nWHERE FEC_PROC >= '2023-01-01 00:00:00'\r\n  AND FEC_PROC <= '2023-01-31 00:00:00' \r\n"
+        "group by cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela");
+    QStringList plan;
+    if (TestSuite::IsPg()) {
+        // An empty table is read by a scan anyway; without that choice the
+        // plan shows whether the index alone answers the statement.
+        Exec(*m_db, QStringLiteral("SET enable_seqscan = off"));
+        for (const TRow &row : m_db->OpenSQL(QStringLiteral("EXPLAIN ") + grouped).rows)
+            plan << row.at(0).ToString();
+        Exec(*m_db, QStringLiteral("RESET enable_seqscan"));
+        QVERIFY2(plan.join(u'\n').contains(QLatin1String("Index Only Scan using nm_ncmov_fec_grupo")), qPrintable(plan.join(u'\n')));
+    } else {
+        for (const TRow &row : m_db->OpenSQL(QStringLiteral("EXPLAIN QUERY PLAN ") + grouped).rows)
+            plan << row.at(3).ToString();
+        QVERIFY2(plan.join(u'\n').contains(QLatin1String("USING COVERING INDEX nm_ncmov_fec_grupo (FEC_PROC>? AND FEC_PROC<?)")),
+                 qPrintable(plan.join(u'\n')));
+    }
 }
 
 void TstAppServer::serverIsFoundByProgId()

@@ -44,7 +44,11 @@ CREATE TABLE IF NOT EXISTS nm_ncmov (
     CAM_AD10 VARCHAR(20),
     COD_TCXP VARCHAR(2)
 );
-CREATE INDEX IF NOT EXISTS nm_ncmov_fec_proc ON nm_ncmov (FEC_PROC);
+-- Date-led and covering for the export's grouped query: the date range is
+-- one index range, read without touching the table; the rows of the range
+-- are then grouped. It serves every date-range query as FEC_PROC alone would.
+CREATE INDEX IF NOT EXISTS nm_ncmov_fec_grupo
+    ON nm_ncmov (FEC_PROC, COD_CONT, NAT_TRAN, COD_CUEN, COD_TERC, CCO_RELA, CAM_RELA, VAL_TRAN);
 
 -- The company's accounting set-up per account and accounting code.
 CREATE TABLE IF NOT EXISTS nm_ncmco (
