@@ -34,14 +34,36 @@ void ParamType(SClientDataSet *ds, const char *name, TFieldType type)
     ds->ParamByName(QLatin1String(name)).SetDataType(type);
 }
 
-QString Left(int16_t width, const QString &text, QChar fill = QLatin1Char(' '))
+// A text field: left-aligned and filled after the text; a longer text keeps
+// its last `width` characters.
+QString LeftAlignedKeepingEnd(int16_t width, const QString &text, QChar fill = QLatin1Char(' '))
 {
     return GnTextNumbers::CorregirLongitud(width, text, QLatin1Char('I'), fill, QLatin1Char('I'));
 }
 
-QString Right(int16_t width, const QString &text, QChar fill = QLatin1Char('0'))
+// A number field: right-aligned and filled before the text; a longer text
+// keeps its first `width` characters.
+QString RightAlignedKeepingStart(int16_t width, const QString &text, QChar fill = QLatin1Char('0'))
 {
     return GnTextNumbers::CorregirLongitud(width, text, QLatin1Char('D'), fill, QLatin1Char('D'));
+}
+
+// A fixed-width line is one record of the file: a line end, a NUL or any
+// other control character that a database text brings would split it or
+// shift its fields, so each is written as a blank.
+void BlankControlCharacters(QString &line)
+{
+    for (QChar &c : line) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            c = QLatin1Char(' ');
+    }
+}
+
+// The company as the per-line queries send it, a 16-bit parameter.
+int16_t CompanyParameter(int32_t company)
+{
+    return static_cast<int16_t>(company);
 }
 
 } // namespace
@@ -144,6 +166,17 @@ TDtmNmPlSol::TDtmNmPlSol(QObject *owner) : QObject(owner)
     Field(QryGnTerceEmpresa, "dig_veri", T::SmallInt);
     Field(QryGnTerceEmpresa, "tip_terc", T::String, 1);
 
+    QryNmNcconEmpresa = NewDataSet(this, "QryNmNcconEmpresa", "DtsPNmNccon",
+                                   {QStringLiteral("SELECT NOM_CONT, CAM_RELA, COD_EMPR, COD_CONT"), QStringLiteral("FROM NM_NCCON"),
+                                    QStringLiteral("WHERE COD_EMPR = :CODEMPR")});
+    ParamType(QryNmNcconEmpresa, "CODEMPR", T::SmallInt);
+    Field(QryNmNcconEmpresa, "NOM_CONT", T::String, 40);
+    Field(QryNmNcconEmpresa, "CAM_RELA", T::String, 8);
+    // The codes as stored: a code beyond 16 bits must not pass for the one
+    // a line's 16-bit parameter asks for.
+    Field(QryNmNcconEmpresa, "COD_EMPR", T::Integer);
+    Field(QryNmNcconEmpresa, "COD_CONT", T::Integer);
+
     QryNmMovto = NewDataSet(this, "QryNmMovto", "DtsPNmMovto",
                             {QStringLiteral("select cod_conc, cod_cuen, cod_ccos, cod_cont, tip_cont, cod_terc,"),
                              QStringLiteral("val_tran, nat_tran, obs_erva"), QStringLiteral("from nm_ncmov"),
@@ -187,22 +220,16 @@ void TDtmNmPlSol::SetRemoteServer(TCustomRemoteServer *server)
 
 QString TDtmNmPlSol::SentenciaWhere() const
 {
-    const QString text = QryNmNcmov->CommandText();
-    const QString upper = text.toUpper();
-    const qsizetype where = upper.indexOf(QLatin1String("WHERE"));
-    if (where < 0)
-        return QString();
-    const qsizetype order = upper.indexOf(QLatin1String("ORDER BY"));
-    if (order >= 0)
-        return text.mid(where, order - where);
-    return text.mid(where);
+    return GnSqlText::WhereClause(QryNmNcmov->CommandText(), false);
 }
 
 void TDtmNmPlSol::GenerarQueryDatos()
 {
     QryData->Close();
+    m_accountingCodes.clear();
+    m_accountingCodesLoaded.clear();
     m_thirdParties.clear();
-    m_thirdPartiesLoaded = false;
+    m_thirdPartiesLoaded.clear();
     m_relatedNames.clear();
     QryData->SetSQL({QStringLiteral("select cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela, sum(val_tran) as val_tran"),
                      QStringLiteral("from nm_ncmov"), SentenciaWhere(),
@@ -230,29 +257,87 @@ void TDtmNmPlSol::Procesar()
     }
 }
 
-void TDtmNmPlSol::LoadThirdParties(int32_t company)
+void TDtmNmPlSol::LoadAccountingCodes(int16_t company)
 {
-    m_thirdPartiesLoaded = true;
-    QryGnTerceEmpresa->Close();
-    QryGnTerceEmpresa->ParamByName(QStringLiteral("CODEMPR")).SetAsSmallInt(static_cast<int16_t>(company));
-    QryGnTerceEmpresa->Open();
+    m_accountingCodesLoaded.insert(company);
+    try {
+        QryNmNcconEmpresa->Close();
+        QryNmNcconEmpresa->ParamByName(QStringLiteral("CODEMPR")).SetAsSmallInt(company);
+        QryNmNcconEmpresa->Open();
+    } catch (const Exception &) {
+        // Every code is then asked for on its own, and a failure is the
+        // line's, as the per-line query reports it.
+        QryNmNcconEmpresa->Close();
+        return;
+    }
+    TField &code = QryNmNcconEmpresa->FieldByName(QStringLiteral("COD_CONT"));
+    TField &kind = QryNmNcconEmpresa->FieldByName(QStringLiteral("CAM_RELA"));
+    for (QryNmNcconEmpresa->First(); !QryNmNcconEmpresa->Eof(); QryNmNcconEmpresa->Next()) {
+        if (code.IsNull())
+            continue;
+        const MasterKey key{company, code.AsInteger()};
+        if (!m_accountingCodes.contains(key))
+            m_accountingCodes.insert(key, kind.AsString());
+    }
+    QryNmNcconEmpresa->Close();
+}
+
+QString TDtmNmPlSol::RelatedKind(int32_t company, const Variant &codCont)
+{
+    const int16_t empresa = CompanyParameter(company);
+    // A null code leaves the per-line query's code as the last line gave
+    // it, so it goes to the query as it always did.
+    if (codCont.IsEmptyOrNull()) {
+        DtmGnLibre->ReConsultar(*QryNmNccon, {Variant(company), m_lastAccountingCode});
+        return QryNmNccon->FieldByName(QStringLiteral("CAM_RELA")).AsString();
+    }
+    m_lastAccountingCode = codCont;
+    // The query's parameter is 16 bits wide.
+    const MasterKey key{empresa, static_cast<int16_t>(codCont.AsInteger())};
+    if (!m_accountingCodesLoaded.contains(empresa))
+        LoadAccountingCodes(empresa);
+    const auto it = m_accountingCodes.constFind(key);
+    if (it != m_accountingCodes.constEnd())
+        return *it;
+    // A code the bulk read does not hold is asked for on its own, so that a
+    // missing one reads as it always has.
+    DtmGnLibre->ReConsultar(*QryNmNccon, {Variant(company), codCont});
+    return *m_accountingCodes.insert(key, QryNmNccon->FieldByName(QStringLiteral("CAM_RELA")).AsString());
+}
+
+void TDtmNmPlSol::LoadThirdParties(int16_t company)
+{
+    m_thirdPartiesLoaded.insert(company);
+    try {
+        QryGnTerceEmpresa->Close();
+        QryGnTerceEmpresa->ParamByName(QStringLiteral("CODEMPR")).SetAsSmallInt(company);
+        QryGnTerceEmpresa->Open();
+    } catch (const Exception &) {
+        // As for the accounting codes: each code is then asked on its own.
+        QryGnTerceEmpresa->Close();
+        return;
+    }
     TField &code = QryGnTerceEmpresa->FieldByName(QStringLiteral("cod_terc"));
     TField &digit = QryGnTerceEmpresa->FieldByName(QStringLiteral("dig_veri"));
     TField &type = QryGnTerceEmpresa->FieldByName(QStringLiteral("tip_terc"));
-    m_thirdParties.reserve(QryGnTerceEmpresa->RecordCount());
+    m_thirdParties.reserve(m_thirdParties.size() + QryGnTerceEmpresa->RecordCount());
     for (QryGnTerceEmpresa->First(); !QryGnTerceEmpresa->Eof(); QryGnTerceEmpresa->Next()) {
-        if (code.IsNull() || m_thirdParties.contains(code.AsFloat()))
+        if (code.IsNull())
             continue;
-        m_thirdParties.insert(code.AsFloat(), ThirdParty{true, static_cast<int16_t>(digit.AsInteger()), type.AsString()});
+        const ThirdPartyKey key{company, code.AsFloat()};
+        if (!m_thirdParties.contains(key))
+            m_thirdParties.insert(key, ThirdParty{true, static_cast<int16_t>(digit.AsInteger()), type.AsString()});
     }
     QryGnTerceEmpresa->Close();
 }
 
 const TDtmNmPlSol::ThirdParty &TDtmNmPlSol::LookUpThirdParty(int32_t company, double code)
 {
-    if (!m_thirdPartiesLoaded)
-        LoadThirdParties(company);
-    auto it = m_thirdParties.constFind(code);
+    const int16_t empresa = CompanyParameter(company);
+    if (!m_thirdPartiesLoaded.contains(empresa))
+        LoadThirdParties(empresa);
+    const ThirdPartyKey key{empresa, code};
+    auto it = m_thirdParties.constFind(key);
     if (it != m_thirdParties.constEnd())
         return *it;
     DtmGnLibre->ReConsultar(*QryGnTerce, {Variant(company), Variant(code)});
@@ -262,7 +347,7 @@ const TDtmNmPlSol::ThirdParty &TDtmNmPlSol::LookUpThirdParty(int32_t company, do
         t.checkDigit = static_cast<int16_t>(QryGnTerce->FieldByName(QStringLiteral("dig_veri")).AsInteger());
         t.type = QryGnTerce->FieldByName(QStringLiteral("tip_terc")).AsString();
     }
-    return *m_thirdParties.insert(code, t);
+    return *m_thirdParties.insert(key, t);
 }
 
 const TDtmNmPlSol::RunInputs &TDtmNmPlSol::Inputs()
@@ -271,7 +356,7 @@ const TDtmNmPlSol::RunInputs &TDtmNmPlSol::Inputs()
         auto f = [this](const char *name) { return &QryData->FieldByName(QLatin1String(name)); };
         m_inputs = RunInputs{f("cod_cont"), f("nat_tran"), f("cod_cuen"), f("cod_terc"), f("val_tran"), f("cco_rela"),
                              f("cam_rela"), FormatDateTime(QStringLiteral("dd mmm yyyy"), gDtFecFina),
-                             Right(12, QStringLiteral("0.00"))};
+                             RightAlignedKeepingStart(12, QStringLiteral("0.00"))};
     }
     return *m_inputs;
 }
@@ -284,12 +369,12 @@ void TDtmNmPlSol::ProcesarLinea()
     TField &natTran = *in.natTran;
     TField &codTerc = *in.codTerc;
 
-    DtmGnLibre->ReConsultar(*QryNmNccon, {Variant(company), codCont.Value()});
+    const QString relatedKind = RelatedKind(company, codCont.Value());
 
     QString line = in.dateText;
     const QString account = in.codCuen->AsString();
-    line += Left(12, account);
-    const QString amount = Right(12, FormatFloat(QStringLiteral("0.00"), in.valTran->AsFloat()));
+    line += LeftAlignedKeepingEnd(12, account);
+    const QString amount = RightAlignedKeepingStart(12, FormatFloat(QStringLiteral("0.00"), in.valTran->AsFloat()));
     const QString &zero = in.zeroAmount;
     if (natTran.AsString() == QLatin1String("D"))
         line += amount + zero;
@@ -323,16 +408,17 @@ void TDtmNmPlSol::ProcesarLinea()
     }
 
     if (codTerc.IsNull())
-        line += Left(12, QStringLiteral("0"), QLatin1Char('0'));
+        line += LeftAlignedKeepingEnd(12, QStringLiteral("0"), QLatin1Char('0'));
     else
-        line += Right(12, FloatToStr(codTerc.AsFloat()));
+        line += RightAlignedKeepingStart(12, FloatToStr(codTerc.AsFloat()));
     line += lookedUp && thirdPartyType == QLatin1String("C") ? QStringLiteral("0") : QStringLiteral("-");
     line += QString::number(checkDigit);
-    line += Left(9, in.ccoRela->AsString());
+    line += LeftAlignedKeepingEnd(9, in.ccoRela->AsString());
 
     const int32_t related = StrToInt(in.camRela->AsString());
-    line += Left(20, CampoRelacionado(QryNmNccon->FieldByName(QStringLiteral("CAM_RELA")).AsString(), related));
+    line += LeftAlignedKeepingEnd(20, CampoRelacionado(relatedKind, related));
     line += QStringLiteral("000");
+    BlankControlCharacters(line);
     gTxArcData.WriteLn(line);
 }
 

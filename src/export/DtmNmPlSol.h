@@ -5,6 +5,7 @@
 #include "platform/TextFile.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -34,8 +35,10 @@ public:
     SClientDataSet *QryNmMovto = nullptr;
     SClientDataSet *QryNmCtaco = nullptr;
     SClientDataSet *QryNmNcconC = nullptr;
-    // The third parties of the company, read once per run.
+    // The third parties and the accounting codes of a company, read once
+    // per run.
     SClientDataSet *QryGnTerceEmpresa = nullptr;
+    SClientDataSet *QryNmNcconEmpresa = nullptr;
     // The statement dataset of the process form, used for related names.
     SClientDataSet *QryConsulta = nullptr;
 
@@ -70,22 +73,47 @@ private:
     const RunInputs &Inputs();
     std::optional<RunInputs> m_inputs;
 
+    // Every per-run cache is keyed by company: the company in use can change
+    // while a run goes on, and each line reads the masters of its own.
+    struct MasterKey
+    {
+        int16_t company;
+        int32_t code;
+        friend bool operator==(const MasterKey &, const MasterKey &) = default;
+        friend size_t qHash(const MasterKey &k, size_t seed = 0) noexcept { return qHashMulti(seed, k.company, k.code); }
+    };
+    struct ThirdPartyKey
+    {
+        int16_t company;
+        double code;
+        friend bool operator==(const ThirdPartyKey &, const ThirdPartyKey &) = default;
+        friend size_t qHash(const ThirdPartyKey &k, size_t seed = 0) noexcept { return qHashMulti(seed, k.company, k.code); }
+    };
     struct ThirdParty
     {
         bool found = false;
         int16_t checkDigit = 0;
         QString type;
     };
+    // The kind of related item of the line's accounting code (CAM_RELA of
+    // nm_nccon), empty for a code the company does not have.
+    QString RelatedKind(int32_t company, const Variant &codCont);
     const ThirdParty &LookUpThirdParty(int32_t company, double code);
     QString RelatedName(int32_t company, const QString &kind, int32_t code);
 
-    void LoadThirdParties(int32_t company);
+    void LoadAccountingCodes(int16_t company);
+    void LoadThirdParties(int16_t company);
 
-    // Within one run the masters do not change: the company's third parties
-    // come in one request, and each related name is fetched once, not once
-    // per line, so a line costs no server call in the common case.
-    QHash<double, ThirdParty> m_thirdParties;
-    bool m_thirdPartiesLoaded = false;
+    // Within one run the masters do not change: a company's accounting codes
+    // and third parties come in one request each, and each related name is
+    // fetched once, not once per line, so a line costs no server call in the
+    // common case. A code a bulk read does not hold is asked for on its own.
+    QHash<MasterKey, QString> m_accountingCodes;
+    QSet<int16_t> m_accountingCodesLoaded;
+    // The last accounting code a line gave the per-line query.
+    Variant m_lastAccountingCode;
+    QHash<ThirdPartyKey, ThirdParty> m_thirdParties;
+    QSet<int16_t> m_thirdPartiesLoaded;
     QHash<QString, QString> m_relatedNames;
 };
 

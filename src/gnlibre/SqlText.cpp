@@ -43,13 +43,17 @@ QObject *FindChildNamed(const QObject *owner, const QString &name)
 
 QString GnSqlText::SentenciaWhere(SClientDataSet &pQry)
 {
-    const QString text = pQry.CommandText();
+    return WhereClause(pQry.CommandText(), true);
+}
+
+QString GnSqlText::WhereClause(const QString &text, bool endAtGroupBy)
+{
     const QString upper = UpperSameLength(text);
     const qsizetype where = upper.indexOf(QLatin1String("WHERE"));
     if (where < 0)
         return QString();
     qsizetype end = text.size(); // one past the last character kept
-    const qsizetype groupBy = upper.indexOf(QLatin1String("GROUP BY"));
+    const qsizetype groupBy = endAtGroupBy ? upper.indexOf(QLatin1String("GROUP BY")) : -1;
     if (groupBy >= 0)
         end = groupBy;
     const qsizetype orderBy = upper.indexOf(QLatin1String("ORDER BY"));

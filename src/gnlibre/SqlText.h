@@ -23,6 +23,11 @@ struct GnSqlText
     // "ORDER BY" (or else "GROUP BY", or else the end), in the text's own
     // letter case; empty without "WHERE".
     static QString SentenciaWhere(SClientDataSet &pQry);
+    // The condition of a statement text: from its first "WHERE" up to the
+    // character before the first "ORDER BY", or else, when endAtGroupBy, the
+    // first "GROUP BY", or else the end. Empty without "WHERE" and when the
+    // end comes before the "WHERE".
+    static QString WhereClause(const QString &text, bool endAtGroupBy);
     // Reopens the query ordered by the columns of pStFiltro: an existing
     // ORDER BY and all that follows it is dropped, and a non-blank list adds
     // " ORDER BY <list>" as a line. A failing open leaves the new text in
