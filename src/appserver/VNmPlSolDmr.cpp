@@ -65,6 +65,8 @@ Variant TVNmPlSolDmr::Invoke(const QString &method, QList<Variant *> args)
         return BuscarFechaServidor(args);
     if (method.compare(QLatin1String("EjecutarSQL"), Qt::CaseInsensitive) == 0)
         return EjecutarSQL(args);
+    if (method.compare(QLatin1String("EjecutarSQLTransaccion"), Qt::CaseInsensitive) == 0)
+        return EjecutarSQLTransaccion(args);
     if (method.compare(QLatin1String("DiviPol"), Qt::CaseInsensitive) == 0)
         return DiviPol(args);
     throw EDatabaseError(QStringLiteral("The application server %1 has no method named '%2'")

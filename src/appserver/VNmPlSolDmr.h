@@ -37,6 +37,7 @@ private:
     // Late-bound methods (ServerMethods.cpp, DiviPol.cpp).
     Variant BuscarFechaServidor(QList<Variant *> &args);
     Variant EjecutarSQL(QList<Variant *> &args);
+    Variant EjecutarSQLTransaccion(QList<Variant *> &args);
     Variant DiviPol(QList<Variant *> &args);
 
     TConnection m_connection;

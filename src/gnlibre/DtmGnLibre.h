@@ -153,6 +153,10 @@ private:
 
 private:
     static QString DepurarMensajeError(const QString &text);
+    // A user or program code as the log's statements match it: trimmed and
+    // upper-cased as the database's UPPER does, ASCII letters only (SQLite's
+    // UPPER, and PostgreSQL's in a C-collation database, leave 'ñ' as it is).
+    static QString MatchKey(const QString &code);
     void PrepareLogComponents();
     void StartClientList();
     QString CodeText(const Variant &code) const;

@@ -89,6 +89,15 @@ void TDtmGnLibre::PrepareLogComponents()
     }
 }
 
+QString TDtmGnLibre::MatchKey(const QString &code)
+{
+    QString key = code.trimmed();
+    for (QChar &c : key)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - u'a' + u'A');
+    return key;
+}
+
 QString TDtmGnLibre::ExecutableProgramName()
 {
     QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();

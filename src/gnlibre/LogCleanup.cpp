@@ -7,6 +7,11 @@
 
 namespace {
 
+Variant Request(const QString &statement, int16_t company, int32_t session, const QString &user, const QString &program)
+{
+    return Variant(std::vector<Variant>{Variant(statement), Variant(company), Variant(session), Variant(user), Variant(program)});
+}
+
 // Runs one statement on the server; on failure raises `prefix` followed by
 // the server's message.
 void RunOnServer(TCustomRemoteServer *server, const QString &statement, int16_t company, int32_t session,
@@ -14,7 +19,7 @@ void RunOnServer(TCustomRemoteServer *server, const QString &statement, int16_t 
 {
     if (!server)
         throw Exception(prefix + QStringLiteral("no connection to the application server"));
-    Variant request(std::vector<Variant>{Variant(statement), Variant(company), Variant(session), Variant(user), Variant(program)});
+    Variant request = Request(statement, company, session, user, program);
     Variant data;
     Variant error{QString()};
     const Variant result = server->Call(QStringLiteral("EjecutarSQL"), {&request, &data, &error});
@@ -22,28 +27,32 @@ void RunOnServer(TCustomRemoteServer *server, const QString &statement, int16_t 
         throw Exception(prefix + error.ToString());
 }
 
-QString Key(const QString &code)
-{
-    return code.trimmed().toUpper();
-}
-
 } // namespace
 
 void TDtmGnLibre::LimpiarLogErrores(TCustomRemoteServer *pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,
                                     const QString &pStCodUsua, const QString &pStCodProg)
 {
-    RunOnServer(pDcomCnction,
-                QStringLiteral(" DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    "
+    const QString detail = QStringLiteral("Error al Borrar el Detalle del Log de Errores: ");
+    const QString header = QStringLiteral("Error al Borrar el Log de Errores: ");
+    if (!pDcomCnction)
+        throw Exception(detail + QStringLiteral("no connection to the application server"));
+    const QString user = MatchKey(pStCodUsua), program = MatchKey(pStCodProg);
+    // Detail and header go in one transaction of the server: a failure, or
+    // the end of the process, between the two leaves both as they were.
+    Variant requests(std::vector<Variant>{
+        Request(QStringLiteral(" DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    "
                                "AND (UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    "
                                "AND (UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG))) "),
-                pSmCodEmpr, pInSessionID, Key(pStCodUsua), Key(pStCodProg),
-                QStringLiteral("Error al Borrar el Detalle del Log de Errores: "));
-    RunOnServer(pDcomCnction,
-                QStringLiteral(" DELETE FROM GN_LOGPR  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    "
+                pSmCodEmpr, pInSessionID, user, program),
+        Request(QStringLiteral(" DELETE FROM GN_LOGPR  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    "
                                "AND (UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    "
                                "AND (UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG))) "),
-                pSmCodEmpr, pInSessionID, Key(pStCodUsua), Key(pStCodProg),
-                QStringLiteral("Error al Borrar el Log de Errores: "));
+                pSmCodEmpr, pInSessionID, user, program)});
+    Variant failed;
+    Variant error{QString()};
+    const Variant result = pDcomCnction->Call(QStringLiteral("EjecutarSQLTransaccion"), {&requests, &failed, &error});
+    if (result == Variant(int32_t(1)))
+        throw Exception((failed == Variant(int32_t(0)) ? detail : header) + error.ToString());
 }
 
 void TDtmGnLibre::LimpiarRegistroProc(TCustomRemoteServer *pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,

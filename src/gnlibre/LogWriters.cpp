@@ -56,8 +56,8 @@ void TDtmGnLibre::WriteToDatabase(const QString &entry, const QString &cutEntry)
         TParams &count = QryGnDlogeCount->Params();
         count.ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(gSmCodigoEmpresa);
         count.ParamByName(QStringLiteral("PIN_RMT_LOGP")).SetAsInteger(gInRmtLogP);
-        count.ParamByName(QStringLiteral("PST_COD_USUA")).SetAsString(gStCodUsua.trimmed().toUpper());
-        count.ParamByName(QStringLiteral("PST_COD_PROG")).SetAsString(gStCodProg.trimmed().toUpper());
+        count.ParamByName(QStringLiteral("PST_COD_USUA")).SetAsString(MatchKey(gStCodUsua));
+        count.ParamByName(QStringLiteral("PST_COD_PROG")).SetAsString(MatchKey(gStCodProg));
         count.ParamByName(QStringLiteral("PIN_RMT_THRD")).SetAsInteger(gInRmtThrd);
         QryGnDlogeCount->Close();
         QryGnDlogeCount->Open();
@@ -84,8 +84,8 @@ void TDtmGnLibre::WriteToDatabase(const QString &entry, const QString &cutEntry)
             p.ParamByName(QStringLiteral("PST_TXT_ERRO")).SetAsString(entry);
             p.ParamByName(QStringLiteral("PSM_COD_EMPR")).SetAsSmallInt(gSmCodigoEmpresa);
             p.ParamByName(QStringLiteral("PIN_RMT_LOGP")).SetAsInteger(gInRmtLogP);
-            p.ParamByName(QStringLiteral("PST_COD_USUA")).SetAsString(gStCodUsua.trimmed().toUpper());
-            p.ParamByName(QStringLiteral("PST_COD_PROG")).SetAsString(gStCodProg.trimmed().toUpper());
+            p.ParamByName(QStringLiteral("PST_COD_USUA")).SetAsString(MatchKey(gStCodUsua));
+            p.ParamByName(QStringLiteral("PST_COD_PROG")).SetAsString(MatchKey(gStCodProg));
             p.ParamByName(QStringLiteral("PIN_RMT_THRD")).SetAsInteger(gInRmtThrd);
             QryUpdGnDloge->ExecSQL();
         }

@@ -318,6 +318,78 @@ private slots:
         m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral("ADMIN"), Program);
     }
 
+    // Codes with letters beyond ASCII: the database's UPPER folds only
+    // ASCII letters, and the client folds them the same way.
+    void codesBeyondAsciiKeepOneRow()
+    {
+        m_lib->gStCodUsua = QStringLiteral("peña");
+        FullStart();
+        m_lib->GrabarLog(Variant(int32_t(1)), QStringLiteral("primera"));
+        m_lib->GrabarLog(Variant(int32_t(2)), QStringLiteral("segunda"));
+        QCOMPARE(Texts(*m_db), QStringList{QStringLiteral("<b>1:</b>  primera\r\n<b>2:</b>  segunda")});
+        SDCOMConnection server;
+        server.ServerName = QStringLiteral("VNmPlSol.VNmPlSolDmr");
+        server.SetLogin(TServerLogin{m_root->Alias(), m_root->User(), m_root->Password(), QString()});
+        m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral(" peña "), Program);
+        QCOMPARE(Count(*m_db), 0);
+    }
+
+    void cleanupIsAllOrNothing_data()
+    {
+        QTest::addColumn<QStringList>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("header table missing") << QStringList{QStringLiteral("DROP TABLE GN_LOGPR")} << QStringLiteral("gn_logpr");
+        QTest::newRow("header deletion refused by a trigger")
+            << (TestSuite::IsPg()
+                    ? QStringList{QStringLiteral("CREATE FUNCTION gn_logpr_keep() RETURNS trigger LANGUAGE plpgsql AS "
+                                                 "'BEGIN RAISE EXCEPTION ''borrado rechazado''; END'"),
+                                  QStringLiteral("CREATE TRIGGER gn_logpr_keep BEFORE DELETE ON GN_LOGPR "
+                                                 "FOR EACH STATEMENT EXECUTE FUNCTION gn_logpr_keep()")}
+                    : QStringList{QStringLiteral("CREATE TRIGGER gn_logpr_keep BEFORE DELETE ON GN_LOGPR "
+                                                 "BEGIN SELECT RAISE(ABORT, 'borrado rechazado'); END")})
+            << QStringLiteral("borrado rechazado");
+    }
+
+    // The detail and the header of the stored log go together or not at
+    // all: a failure between the two statements keeps the detail.
+    void cleanupIsAllOrNothing()
+    {
+        QFETCH(QStringList, failure);
+        QFETCH(QString, message);
+        FullStart();
+        m_lib->GrabarLog(Variant(int32_t(1)), QStringLiteral("de una corrida anterior"));
+        TParams p;
+        p.Add(TParam(QStringLiteral("H"), TFieldType::DateTime)).SetAsDateTime(EncodeDate(2023, 1, 31));
+        m_db->ExecSQL(QStringLiteral("INSERT INTO GN_LOGPR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, "
+                                     "COD_PROG, FEC_PROC) VALUES ('ADMIN', :H, 'A', 1, 777, 'ADMIN', 'VNMPLSOL', :H)"),
+                      p);
+        for (const QString &sql : failure)
+            m_db->ExecSQL(sql);
+        SDCOMConnection server;
+        server.ServerName = QStringLiteral("VNmPlSol.VNmPlSolDmr");
+        server.SetLogin(TServerLogin{m_root->Alias(), m_root->User(), m_root->Password(), QString()});
+        try {
+            m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral("ADMIN"), Program);
+            QFAIL("a failed header deletion was not reported");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Error al Borrar el Log de Errores: ")), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(message, Qt::CaseInsensitive), qPrintable(e.Message()));
+        }
+        QCOMPARE(Texts(*m_db), QStringList{QStringLiteral("<b>1:</b>  de una corrida anterior")});
+        if (failure.first().startsWith(QLatin1String("CREATE"))) {
+            const TDataPacket header = m_db->OpenSQL(QStringLiteral("SELECT COUNT(*) FROM GN_LOGPR"));
+            QCOMPARE(header.rows.at(0).at(0).AsInt64(), qint64(1));
+        }
+        // The server's connection is free again: once the cause is gone,
+        // the cleanup goes through.
+        if (failure.first().startsWith(QLatin1String("CREATE")))
+            m_db->ExecSQL(QStringLiteral("DROP TRIGGER gn_logpr_keep") + (TestSuite::IsPg() ? QStringLiteral(" ON GN_LOGPR") : QString()));
+        else
+            TSchema::Create(*m_db);
+        m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral("ADMIN"), Program);
+        QCOMPARE(Count(*m_db), 0);
+    }
+
     void cleanupFailuresNameTheirStep()
     {
         SDCOMConnection server;
