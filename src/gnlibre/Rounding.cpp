@@ -52,13 +52,14 @@ double GnRounding::RedondearFloat(double pExNumero, int16_t pSmPotenciaDiez)
         const double scale = PowerOfTen(pSmPotenciaDiez);
         rounded = RoundHalfUp(magnitude / scale) * scale;
     } else {
-        // The same with 10^-p as a multiplier, which is exact where 10^p as a
-        // fraction (0.01) is not.
-        const double scale = PowerOfTen(-pSmPotenciaDiez);
-        const double q = magnitude * scale;
-        if (!std::isfinite(q))
+        // x / 10^p, rounded, times 10^p, with 10^p the double nearest to the
+        // fraction: the steps the suite's other modules take, so an amount
+        // rounds here as it rounds there, binary noise included.
+        const double scale = 1.0 / PowerOfTen(-pSmPotenciaDiez);
+        const double q = magnitude / scale;
+        if (scale == 0.0 || !std::isfinite(q))
             return pExNumero; // finer than the value can be: already a multiple
-        rounded = RoundHalfUp(q) / scale;
+        rounded = RoundHalfUp(q) * scale;
     }
     if (std::isnan(rounded))
         return 0.0; // 0 x infinity: a step beyond any double rounds it to 0

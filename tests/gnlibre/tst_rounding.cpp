@@ -55,6 +55,12 @@ void TstRounding::redondearFloat_data()
     QTest::newRow("2.4 to units") << 2.4 << 0 << 2.0;
     QTest::newRow("1.2345 to hundredths") << 1.2345 << -2 << 1.23;
     QTest::newRow("1.2351 to hundredths") << 1.2351 << -2 << 1.24;
+    // The double nearest to 0.235 lies below it, and so does its quotient
+    // by the double nearest to 0.01: the half is not reached.
+    QTest::newRow("0.235 to hundredths") << 0.235 << -2 << 0.23;
+    QTest::newRow("0.245 to hundredths") << 0.245 << -2 << 0.25;
+    QTest::newRow("0.35 to tenths") << 0.35 << -1 << 0.3;
+    QTest::newRow("-0.235 to hundredths") << -0.235 << -2 << -0.23;
     QTest::newRow("zero") << 0.0 << 2 << 0.0;
     QTest::newRow("beyond any double rounds to 0") << 1e300 << 400 << 0.0;
     QTest::newRow("finer than any double keeps the value") << 1.5 << -400 << 1.5;
