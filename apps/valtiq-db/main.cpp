@@ -152,6 +152,8 @@ void Connect(TConnection &c, const Options &o)
 {
     const TConnectionAlias alias = TConnectionAlias::Read(o.alias);
     alias.ApplyTo(c);
+    // The one program that makes a database: init and demo create the file.
+    c.CreateMissingFile = true;
     c.UserName = o.user;
     c.SetPassword(ReadPassword(o));
     if (alias.dbmsType == TDbmsType::Sqlite) {

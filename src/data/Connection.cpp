@@ -5,6 +5,7 @@
 
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -100,6 +101,9 @@ void TConnection::Open()
                                Port > 0 ? QStringLiteral("%1,%2").arg(Server).arg(Port) : Server, Database);
         db.setDatabaseName(dsn);
     } else {
+        if (m_dbmsType == TDbmsType::Sqlite && !CreateMissingFile && !QFileInfo::exists(Database))
+            throw EDatabaseError(
+                QStringLiteral("El archivo de base de datos %1 no existe; créelo con valtiq-db init").arg(Database));
         db.setDatabaseName(Database);
         db.setHostName(Server);
         if (Port > 0)

@@ -35,6 +35,11 @@ public:
     TDbmsType DbmsType() const { return m_dbmsType; }
     QString Database, Server, UserName, OdbcDriver;
     int Port = 0;
+    // SQLite: whether Open creates a database file that does not exist. A
+    // connection through an alias never does (only valtiq-db creates one),
+    // so a mistyped file name is reported instead of answered by an empty
+    // database.
+    bool CreateMissingFile = true;
     // Held in memory only; never part of a message.
     void SetPassword(const QString &password) { m_password = password; }
 

@@ -45,4 +45,5 @@ void TConnectionAlias::ApplyTo(TConnection &c) const
     c.Server = server;
     c.Port = port;
     c.OdbcDriver = odbcDriver;
+    c.CreateMissingFile = false;
 }

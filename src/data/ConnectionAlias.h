@@ -22,6 +22,7 @@ struct TConnectionAlias
     // EDatabaseError naming the alias and the settings file when the alias
     // is missing or names an unknown driver.
     static TConnectionAlias Read(const QString &alias, const QString &iniPath = QString());
-    // Sets driver, database, server and port of a connection.
+    // Sets driver, database, server and port of a connection; a SQLite file
+    // that does not exist is then refused, not created.
     void ApplyTo(TConnection &connection) const;
 };
