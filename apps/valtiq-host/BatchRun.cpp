@@ -3,6 +3,7 @@
 #include "ConsoleProgress.h"
 #include "ReportOutput.h"
 
+#include "framework/FrmFormaProcesos.h"
 #include "platform/Dialogs.h"
 
 #include <QAbstractButton>
@@ -15,11 +16,7 @@
 
 namespace {
 
-const QString kSuccess = QStringLiteral("Proceso Terminado Exitosamente");
-const QString kWithErrors = QStringLiteral("Proceso Terminado con Errores. Por Favor Verifique");
-
-// The console dialogs, remembering whether an error was shown and the last
-// outcome message of a run.
+// The console dialogs, remembering whether an error was shown.
 class RecordingConsoleDialogs : public TConsoleDialogs
 {
 public:
@@ -29,13 +26,10 @@ public:
         ConsoleProgress::EndLine();
         if (type == TMsgDlgType::Error)
             errorShown = true;
-        if (text == kSuccess || text == kWithErrors)
-            lastOutcome = text;
         return TConsoleDialogs::Message(text, caption, type, buttons);
     }
 
     bool errorShown = false;
-    QString lastOutcome;
 };
 
 std::shared_ptr<RecordingConsoleDialogs> &Recorder()
@@ -47,6 +41,32 @@ std::shared_ptr<RecordingConsoleDialogs> &Recorder()
 void Complain(const QString &text)
 {
     std::fprintf(stderr, "valtiq-host: %s\n", text.toLocal8Bit().constData());
+}
+
+QString Amount(int64_t cents)
+{
+    const uint64_t magnitude = cents < 0 ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(magnitude / 100)
+        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+// What the run wrote, for the operator and for a script that checks a
+// posting balances before it is imported.
+void PrintSummary(const TRunResult &r)
+{
+    const QString text = QStringLiteral("archivo plano: %1\n"
+                                        "líneas escritas: %2\n"
+                                        "grupos rechazados: %3\n"
+                                        "total débitos: %4\n"
+                                        "total créditos: %5\n")
+                             .arg(r.file)
+                             .arg(r.linesWritten)
+                             .arg(r.groupsRefused)
+                             .arg(Amount(r.debitCents), Amount(r.creditCents));
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fflush(stderr);
 }
 
 template <class W>
@@ -71,6 +91,11 @@ void InstallConsoleDialogs()
 
 int Run(QWidget &form, const HostOptions &options)
 {
+    auto *process = qobject_cast<TFrmFormaProcesos *>(&form);
+    if (!process) {
+        Complain(QStringLiteral("the form %1 is not a process form").arg(form.objectName()));
+        return 2;
+    }
     auto *fecInic = Require<QLineEdit>(form, "EdtFecInic", "QLineEdit");
     auto *fecFina = Require<QLineEdit>(form, "EdtFecFina", "QLineEdit");
     auto *acepta = Require<QAbstractButton>(form, "BitBtnAcepta", "button");
@@ -79,26 +104,40 @@ int Run(QWidget &form, const HostOptions &options)
         errores = Require<QAbstractButton>(form, "BitBtnErrores", "button");
     if (!fecInic || !fecFina || !acepta || (!options.report.isEmpty() && !errores))
         return 2;
-    if (!options.report.isEmpty() && !ReportOutput::RoutePreviewToPdf(options.report)) {
-        Complain(QStringLiteral("--report: this runtime cannot write the report preview to a PDF file yet"));
-        return 2;
+    if (!options.report.isEmpty()) {
+        const QString problem = ReportOutput::Problem(options.report);
+        if (!problem.isEmpty()) {
+            Complain(QStringLiteral("--report: ") + problem);
+            return 2;
+        }
+        ReportOutput::WriteReportsTo(options.report);
     }
 
     RecordingConsoleDialogs &dialogs = *Recorder();
-    dialogs.lastOutcome.clear();
     ConsoleProgress progress;
     fecInic->setText(options.from);
     fecFina->setText(options.to);
     acepta->click();
     progress.Stop();
 
+    const TRunResult &result = process->UltimoResultado();
     if (dialogs.errorShown)
         return 2;
-    if (dialogs.lastOutcome.isEmpty()) {
+    int status = 2;
+    switch (result.outcome) {
+    case TRunResult::Outcome::Success:
+        status = 0;
+        break;
+    case TRunResult::Outcome::WithErrors:
+        status = 1;
+        break;
+    case TRunResult::Outcome::Failed:
+        return 2;
+    case TRunResult::Outcome::None:
         Complain(QStringLiteral("the run ended without telling its outcome"));
         return 2;
     }
-    const int status = dialogs.lastOutcome == kSuccess ? 0 : 1;
+    PrintSummary(result);
 
     if (!options.report.isEmpty()) {
         if (status == 0) {

@@ -1,5 +1,7 @@
 #include "HostOptions.h"
 
+#include <QRegularExpression>
+
 #include <limits>
 
 QString HostUsage()
@@ -96,6 +98,17 @@ std::optional<HostOptions> HostOptions::Parse(const QStringList &arguments, QStr
             error = QStringLiteral("option %1 is required").arg(QLatin1String(name));
             return std::nullopt;
         }
+    }
+    // A company code is a 16-bit whole number; anything else would run as
+    // some other company.
+    static const QRegularExpression whole(QStringLiteral("^-?[0-9]{1,6}$"));
+    const int company = whole.match(o.company).hasMatch() ? o.company.toInt() : std::numeric_limits<int>::max();
+    if (company < std::numeric_limits<int16_t>::min() || company > std::numeric_limits<int16_t>::max()) {
+        error = QStringLiteral("--company needs a whole number from %1 to %2, not '%3'")
+                    .arg(std::numeric_limits<int16_t>::min())
+                    .arg(std::numeric_limits<int16_t>::max())
+                    .arg(o.company);
+        return std::nullopt;
     }
     if (sessionGiven) {
         bool ok = false;

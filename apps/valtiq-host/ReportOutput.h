@@ -2,12 +2,14 @@
 
 #include <QString>
 
-// Batch runs write the error report's preview to a PDF file instead of
-// showing it.
+// Batch runs write the error report to a PDF file instead of showing it.
 namespace ReportOutput {
 
-// Asks the report layer to write every preview of this process to `path`.
-// False when the setting did not take.
-bool RoutePreviewToPdf(const QString &path);
+// Empty when a PDF file can be written at `path`; otherwise why not, naming
+// the path. Checked before the run starts, so a wrong path costs no export.
+QString Problem(const QString &path);
+
+// Every report the process shows from now on is written to `path`.
+void WriteReportsTo(const QString &path);
 
 } // namespace ReportOutput

@@ -8,6 +8,8 @@
 #include "platform/SuitePaths.h"
 #include "progress/FrmProgress.h"
 
+#include <limits>
+
 TDtmNmPlSol *DtmNmPlSol = nullptr;
 
 namespace {
@@ -64,6 +66,27 @@ void BlankControlCharacters(QString &line)
 int16_t CompanyParameter(int32_t company)
 {
     return static_cast<int16_t>(company);
+}
+
+// An amount as its field of the line holds it.
+QString AmountField(double value)
+{
+    return RightAlignedKeepingStart(12, FormatFloat(QStringLiteral("0.00"), value));
+}
+
+// The cents of an amount field, whatever the decimal separator; saturates
+// rather than overflow on absurd amounts.
+int64_t CentsOf(const QString &amount)
+{
+    int64_t cents = 0;
+    for (const QChar c : amount) {
+        if (!c.isDigit())
+            continue;
+        if (cents > (std::numeric_limits<int64_t>::max() - 9) / 10)
+            break;
+        cents = cents * 10 + c.digitValue();
+    }
+    return amount.contains(u'-') ? -cents : cents;
 }
 
 } // namespace
@@ -241,12 +264,15 @@ void TDtmNmPlSol::GenerarQueryDatos()
 
 void TDtmNmPlSol::Procesar()
 {
+    m_tally = Tally();
     QryData->First();
     TField &account = *Inputs().codCuen;
     while (!QryData->Eof()) {
         try {
             ProcesarLinea();
+            CountLine(Inputs());
         } catch (const Exception &e) {
+            ++m_tally.refused;
             DtmGnLibre->GrabarLogQ2Cli(e.Message());
         }
         if (FrmProgress && FrmProgress->gBoCancel)
@@ -255,6 +281,17 @@ void TDtmNmPlSol::Procesar()
         if (FrmProgress)
             FrmProgress->Siguiente(QryData->Eof() ? QString() : account.AsString());
     }
+}
+
+void TDtmNmPlSol::CountLine(const RunInputs &in)
+{
+    ++m_tally.lines;
+    const int64_t cents = CentsOf(AmountField(in.valTran->AsFloat()));
+    // The line builder puts the amount in the debit column for "D" alone.
+    if (in.natTran->AsString() == QLatin1String("D"))
+        m_tally.debitCents += cents;
+    else
+        m_tally.creditCents += cents;
 }
 
 void TDtmNmPlSol::LoadAccountingCodes(int16_t company)
@@ -374,7 +411,7 @@ void TDtmNmPlSol::ProcesarLinea()
     QString line = in.dateText;
     const QString account = in.codCuen->AsString();
     line += LeftAlignedKeepingEnd(12, account);
-    const QString amount = RightAlignedKeepingStart(12, FormatFloat(QStringLiteral("0.00"), in.valTran->AsFloat()));
+    const QString amount = AmountField(in.valTran->AsFloat());
     const QString &zero = in.zeroAmount;
     if (natTran.AsString() == QLatin1String("D"))
         line += amount + zero;

@@ -49,6 +49,16 @@ public:
     void GenerarQueryDatos();
     // Walks the grouped movements writing one line each into gTxArcData.
     void Procesar();
+    // What the last Procesar wrote: its lines, the groups it refused and the
+    // totals of the debit and credit amounts of its lines, in cents.
+    struct Tally
+    {
+        int64_t lines = 0;
+        int64_t refused = 0;
+        int64_t debitCents = 0;
+        int64_t creditCents = 0;
+    };
+    const Tally &Written() const { return m_tally; }
     // Builds and writes the line of the current group, or raises the reason.
     void ProcesarLinea();
     // The condition part of the movement grid's statement.
@@ -103,6 +113,9 @@ private:
 
     void LoadAccountingCodes(int16_t company);
     void LoadThirdParties(int16_t company);
+    void CountLine(const RunInputs &in);
+
+    Tally m_tally;
 
     // Within one run the masters do not change: a company's accounting codes
     // and third parties come in one request each, and each related name is

@@ -184,17 +184,26 @@ void TFrmNmPlSol::BitBtnAceptaClick(QObject *Sender)
     if (m_running)
         return;
     RunningFlag running(m_running);
-    if (!EmpresasCargadas() && !CargarEmpresas())
+    if (!CargarEmpresas())
         return;
     (void)Sender;
+    m_resultado = TRunResult();
     try {
         IniciarVariables();
         DtmNmPlSol->Procesar();
         CerrarVariables();
     } catch (...) {
         AbandonRun();
+        m_resultado.outcome = TRunResult::Outcome::Failed;
         throw;
     }
+    const TDtmNmPlSol::Tally &written = DtmNmPlSol->Written();
+    m_resultado.outcome = DtmGnLibre->gBoIndErro ? TRunResult::Outcome::WithErrors : TRunResult::Outcome::Success;
+    m_resultado.file = DtmNmPlSol->gStArchivoDeDatos;
+    m_resultado.linesWritten = written.lines;
+    m_resultado.groupsRefused = written.refused;
+    m_resultado.debitCents = written.debitCents;
+    m_resultado.creditCents = written.creditCents;
     if (DtmGnLibre->gBoIndErro) {
         BitBtnErrores->setEnabled(true);
         ShowMessage(QStringLiteral("Proceso Terminado con Errores. Por Favor Verifique"));

@@ -3,6 +3,7 @@
 #include "framework/Ugnproce.h"
 #include "framework/ValtiqLogo.h"
 #include "platform/Application.h"
+#include "platform/Exception.h"
 #include "platform/NumberFormat.h"
 
 #include <QComboBox>
@@ -243,14 +244,15 @@ void TFrmFormaProcesos::BitBtnAceptaClick(QObject *)
 
 bool TFrmFormaProcesos::CargarEmpresas()
 {
-    if (m_empresasCargadas)
-        return true;
-    if (!Application()->Guard([this] { FillCompanies(); }))
-        return false;
-    m_empresasCargadas = true;
-    // The derived form loads the set-up of the session's company now.
-    Application()->Guard([this] { cmbEmpresaChange(cmbEmpresa); });
-    return true;
+    if (!m_empresasCargadas) {
+        if (!Application()->Guard([this] { FillCompanies(); }))
+            return false;
+        m_empresasCargadas = true;
+        // The derived form loads the set-up of the session's company now.
+        if (cmbEmpresa->currentIndex() >= 0)
+            Application()->Guard([this] { cmbEmpresaChange(cmbEmpresa); });
+    }
+    return Application()->Guard([this] { RequireCompany(); });
 }
 
 void TFrmFormaProcesos::FillCompanies()
@@ -266,14 +268,25 @@ void TFrmFormaProcesos::FillCompanies()
         cmbEmpresa->addItem(QStringLiteral("%1 - %2").arg(code).arg(name), code);
     }
 
-    // The session's company; a company that is not a number starts on the
-    // first of the list. A company missing from the list selects none, and
-    // the company in use stays the session's.
+    // The session's company; a session without one starts on the first of
+    // the list. A company that is not in the list selects none: no run
+    // starts until the user picks one (RequireCompany).
+    const QString session = gStParEmp.trimmed();
+    int index = -1;
     int32_t wanted = 0;
-    if (!TryStrToInt(gStParEmp.trimmed(), wanted) && cmbEmpresa->count() > 0)
-        wanted = cmbEmpresa->itemData(0).toInt();
-    Application()->SetTag(wanted);
-    cmbEmpresa->setCurrentIndex(cmbEmpresa->findData(wanted));
+    if (session.isEmpty())
+        index = cmbEmpresa->count() > 0 ? 0 : -1;
+    else if (TryStrToInt(session, wanted))
+        index = cmbEmpresa->findData(wanted);
+    cmbEmpresa->setCurrentIndex(index);
+    if (index >= 0)
+        Application()->SetTag(cmbEmpresa->itemData(index).toInt());
+}
+
+void TFrmFormaProcesos::RequireCompany() const
+{
+    if (cmbEmpresa->currentIndex() < 0)
+        throw Exception(QStringLiteral("La Empresa %1 no Existe en Maestro de Empresas").arg(gStParEmp.trimmed()));
 }
 
 void TFrmFormaProcesos::CompanyIndexChanged()

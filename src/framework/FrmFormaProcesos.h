@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/DataSource.h"
+#include "framework/RunResult.h"
 #include "framework/SClientDataSet.h"
 #include "framework/SDCOMConnection.h"
 #include "framework/VNotas.h"
@@ -59,10 +60,16 @@ public:
     virtual void BitBtnAceptaClick(QObject *Sender);
 
     // Fills the company selector from QryGnEmpre, puts it on the session's
-    // company and runs the change handler for it. Once filled, later calls
-    // do nothing. A failure is shown; the answer says whether it is filled.
+    // company and runs the change handler for it; once filled, it is not
+    // read again. A failure is shown. The answer says whether a company is
+    // in use: when the session's company is not in the master, none is
+    // selected, "La Empresa N no Existe en Maestro de Empresas" is shown
+    // and every later call says so again until the user picks one.
     bool CargarEmpresas();
     bool EmpresasCargadas() const { return m_empresasCargadas; }
+
+    // What the last run did; a derived form fills it where its run ends.
+    const TRunResult &UltimoResultado() const { return m_resultado; }
 
     // Sizes of the embedded form: the height alone, or width and height.
     // Values are kept within what a window can take.
@@ -101,6 +108,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    TRunResult m_resultado;
 
 private:
     void BuildHeader();
@@ -108,6 +116,7 @@ private:
     void BuildStatus();
     void BuildComponents();
     void FillCompanies();
+    void RequireCompany() const;
     void CompanyIndexChanged();
     void UpdateStatus();
 

@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 #include "report/PagePainter.h"
 #include "report/Report.h"
+#include "report/ReportViewer.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,12 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString &BatchPath()
-{
-    static QString path;
-    return path;
-}
 
 const int ZoomSteps[] = {25, 50, 75, 100, 125, 150, 200, 300, 400};
 constexpr int PageGapPx = 16;
@@ -404,23 +399,5 @@ void TReportPreview::Warn(const QString &text)
 
 void TReportPreview::Show(TReport &report, QWidget *parent)
 {
-    const QString batch = BatchPdfPath();
-    if (!batch.isEmpty()) {
-        if (!report.IsPrepared())
-            report.Prepare();
-        report.ExportPdf(batch);
-        return;
-    }
-    TReportPreview preview(report, parent);
-    preview.exec();
-}
-
-void TReportPreview::SetBatchPdfPath(const QString &path)
-{
-    BatchPath() = path;
-}
-
-QString TReportPreview::BatchPdfPath()
-{
-    return BatchPath();
+    ReportViewer().Show(report, parent);
 }

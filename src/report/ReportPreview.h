@@ -26,14 +26,10 @@ public:
     explicit TReportPreview(TReport &report, QWidget *parent = nullptr);
     ~TReportPreview() override;
 
-    // Shows the report in the window and returns when it is closed; in a
-    // process that asked for it (SetBatchPdfPath), writes the PDF file
-    // instead. Exceptions of preparation and export reach the caller.
+    // Shows the report through the viewer the host installed (ReportViewer):
+    // this window unless the host asked for a PDF file. Exceptions of
+    // preparation and export reach the caller.
     static void Show(TReport &report, QWidget *parent = nullptr);
-    // A batch host sets a path here so that every Show writes that file
-    // instead of opening a window; the empty text restores the window.
-    static void SetBatchPdfPath(const QString &path);
-    static QString BatchPdfPath();
 
     int CurrentPage() const { return m_page; } // from 1
     int PageCount() const;

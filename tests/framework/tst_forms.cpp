@@ -107,6 +107,8 @@ private slots:
     void formCreateSetsTheSession();
     void companySelectorStartsOnTheSessionCompany_data();
     void companySelectorStartsOnTheSessionCompany();
+    void companyNotInTheMasterIsRefused_data();
+    void companyNotInTheMasterIsRefused();
     void companySelectorFilledWhenShown();
     void companyChangeSetsTag();
     void companyHandlerFailureLeavesFormUsable();
@@ -395,8 +397,7 @@ void TestForms::companySelectorStartsOnTheSessionCompany_data()
     QTest::addColumn<qint64>("tag");
     QTest::newRow("second of three") << "2" << 1 << qint64(2);
     QTest::newRow("last, with blanks") << " 5 " << 2 << qint64(5);
-    QTest::newRow("not in the list: none selected, the session's kept") << "9" << -1 << qint64(9);
-    QTest::newRow("not a number: the first") << "x" << 0 << qint64(1);
+    QTest::newRow("none given: the first") << " " << 0 << qint64(1);
 }
 
 void TestForms::companySelectorStartsOnTheSessionCompany()
@@ -417,6 +418,42 @@ void TestForms::companySelectorStartsOnTheSessionCompany()
     QVERIFY(form.CargarEmpresas());
     QCOMPARE(form.tagsSeen.size(), 1);
     QVERIFY(m_dialogs->Texts().isEmpty());
+}
+
+void TestForms::companyNotInTheMasterIsRefused_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::newRow("a number not in the list") << "9";
+    QTest::newRow("zero") << "0";
+    QTest::newRow("negative") << "-1";
+    QTest::newRow("not a number") << "x";
+}
+
+void TestForms::companyNotInTheMasterIsRefused()
+{
+    QFETCH(QString, company);
+    gStParEmp = company;
+    ProbeForm form;
+    const QString message = QStringLiteral("La Empresa %1 no Existe en Maestro de Empresas").arg(company);
+    QVERIFY(!form.CargarEmpresas());
+    QCOMPARE(m_dialogs->Texts(), QStringList{message});
+    QCOMPARE(m_dialogs->ShownMessages().first().type, TMsgDlgType::Error);
+    // The list is there, with no company of the session's among it.
+    QCOMPARE(form.cmbEmpresa->count(), 3);
+    QCOMPARE(form.cmbEmpresa->currentIndex(), -1);
+    QVERIFY(form.tagsSeen.isEmpty());
+
+    // Accept does not start a run and says why again.
+    form.BitBtnAcepta->click();
+    QVERIFY(form.acceptedWithCompanies.isEmpty());
+    QCOMPARE(m_dialogs->Texts(), (QStringList{message, message}));
+
+    // A company the user picks makes the form usable.
+    form.cmbEmpresa->setCurrentIndex(2);
+    QCOMPARE(Application()->Tag(), 5);
+    form.BitBtnAcepta->click();
+    QCOMPARE(form.acceptedWithCompanies, QList<bool>{true});
+    QCOMPARE(m_dialogs->Texts().size(), 2);
 }
 
 void TestForms::companySelectorFilledWhenShown()

@@ -10,7 +10,7 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "report/Report.h"
-#include "report/ReportPreview.h"
+#include "report/ReportViewer.h"
 #include "report/support/ErrorReport.h"
 #include "support/TestSuite.h"
 
@@ -177,12 +177,12 @@ private slots:
         m_lib->InicLog();
         m_pdf = m_root->Path(QStringLiteral("Zazi/nm/wrk/errores.pdf"));
         QDir().mkpath(QFileInfo(m_pdf).absolutePath());
-        TReportPreview::SetBatchPdfPath(m_pdf);
+        SetReportViewer(std::make_shared<TPdfFileViewer>(m_pdf));
     }
 
     void cleanup()
     {
-        TReportPreview::SetBatchPdfPath(QString());
+        SetReportViewer(nullptr);
         m_lib.reset();
         m_empre.reset();
         m_server.reset();

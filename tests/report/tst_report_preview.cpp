@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FormatSettings.h"
 #include "report/ReportPreview.h"
+#include "report/ReportViewer.h"
 #include "support/ErrorReport.h"
 
 #include <QComboBox>
@@ -59,7 +60,7 @@ private slots:
     void init()
     {
         m_dialogs->Clear();
-        TReportPreview::SetBatchPdfPath(QString());
+        SetReportViewer(nullptr);
     }
 
     void opensAtOneHundredPercentOnPageOne()
@@ -237,13 +238,16 @@ private slots:
         f.AddStored({QStringLiteral("guardada en el servidor")});
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("lote.pdf"));
-        TReportPreview::SetBatchPdfPath(pdf);
-        QCOMPARE(TReportPreview::BatchPdfPath(), pdf);
+        SetReportViewer(std::make_shared<TPdfFileViewer>(pdf));
+        auto *installed = dynamic_cast<TPdfFileViewer *>(&ReportViewer());
+        QVERIFY(installed);
+        QCOMPARE(installed->Path(), pdf);
         // Returns without a window to close.
         TReportPreview::Show(f.report);
         QVERIFY(QFile::exists(pdf));
         QVERIFY(PdfText(pdf).contains(QStringLiteral("guardada en el servidor")));
-        TReportPreview::SetBatchPdfPath(QString());
+        SetReportViewer(nullptr);
+        QVERIFY(dynamic_cast<TPreviewWindowViewer *>(&ReportViewer()));
     }
 
     void showReturnsWhenTheWindowCloses()

@@ -1,0 +1,236 @@
+// valtiq-host as a user meets it: the built program on a database made by
+// valtiq-db, with the wrong company, a missing database file, a report folder
+// that cannot take the PDF, and the summary of a batch run.
+
+#include "export/support/ExportFixture.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ExportFixture;
+
+namespace {
+
+const QString kJanuaryFile = QStringLiteral("ValtiqENE312023");
+
+QStringList BatchArgs(const TestSuite::Root &root, const QString &company, const QString &alias = QString())
+{
+    return {QStringLiteral("--batch"),   QStringLiteral("--alias"),
+            alias.isEmpty() ? root.Alias() : alias,
+            QStringLiteral("--user"),    root.User(),
+            QStringLiteral("--company"), company,
+            QStringLiteral("--from"),    QStringLiteral("01/01/2023"),
+            QStringLiteral("--to"),      QStringLiteral("31/01/2023")};
+}
+
+// The value of "name: value" on a line of its own in `text`.
+QString SummaryValue(const QString &text, const QString &name)
+{
+    const QRegularExpression line(QStringLiteral("^%1: (.*)$").arg(QRegularExpression::escape(name)),
+                                  QRegularExpression::MultilineOption);
+    const auto m = line.match(text);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+// Cents of an amount field of the flat file ("000001234.50").
+int64_t FieldCents(const QByteArray &field)
+{
+    const QByteArray digits = QByteArray(field).replace('.', "");
+    return field.contains('-') ? -digits.mid(digits.indexOf('-') + 1).toLongLong() : digits.toLongLong();
+}
+
+} // namespace
+
+class TstHost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void companyThatIsNoNumberIsAUsageError_data();
+    void companyThatIsNoNumberIsAUsageError();
+    void companyNotInTheMasterTouchesNothing_data();
+    void companyNotInTheMasterTouchesNothing();
+    void missingSqliteFileIsNotCreated();
+    void batchPrintsWhatItWrote();
+    void reportFolderRefusedBeforeTheRun_data();
+    void reportFolderRefusedBeforeTheRun();
+
+private:
+    Outcome Host(const QStringList &args) const
+    {
+        return RunProgram(*m_root, QStringLiteral("valtiq-host"), args);
+    }
+    QStringList FilesWritten() const
+    {
+        return QDir(m_root->Path(QStringLiteral("Zazi/nm/wrk"))).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    std::unique_ptr<TestSuite::Root> m_root;
+    std::unique_ptr<TConnection> m_db;
+};
+
+void TstHost::init()
+{
+    VALTIQ_REQUIRE_DATABASE();
+    QVERIFY2(!BinDir().isEmpty(), "VALTIQ_BIN_DIR is not set");
+    m_root = std::make_unique<TestSuite::Root>();
+    m_db = std::make_unique<TConnection>();
+    const QString problem = Build(*m_root, *m_db);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void TstHost::cleanup()
+{
+    m_db.reset();
+    m_root.reset();
+}
+
+void TstHost::companyThatIsNoNumberIsAUsageError_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("a fraction") << "1.5";
+    QTest::newRow("above 16 bits") << "70000";
+    QTest::newRow("below 16 bits") << "-32769";
+    QTest::newRow("digits and blanks") << "1 2";
+    QTest::newRow("empty") << "";
+}
+
+void TstHost::companyThatIsNoNumberIsAUsageError()
+{
+    QFETCH(QString, company);
+    const Outcome o = Host(BatchArgs(*m_root, company));
+    QCOMPARE(o.exitCode, 2);
+    QVERIFY2(o.err.contains(QLatin1String("--company")), qPrintable(o.err));
+    if (!company.isEmpty())
+        QVERIFY2(o.err.contains(QStringLiteral("'%1'").arg(company)), qPrintable(o.err));
+    QVERIFY(o.out.isEmpty());
+    QCOMPARE(FilesWritten(), QStringList());
+}
+
+void TstHost::companyNotInTheMasterTouchesNothing_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::newRow("a company of no master row") << "99";
+    QTest::newRow("zero") << "0";
+    QTest::newRow("negative") << "-1";
+    QTest::newRow("the 16-bit limit") << "32767";
+}
+
+void TstHost::companyNotInTheMasterTouchesNothing()
+{
+    QFETCH(QString, company);
+    // The good file of an earlier run of the month.
+    const QByteArray previous("31 ene 2023 a good line of before\r\n");
+    TestSuite::WriteFile(FlatFile(*m_root, kJanuaryFile), QString::fromLatin1(previous));
+    const int64_t logRows = m_db->OpenSQL(QStringLiteral("SELECT COUNT(*) FROM GN_DLOGE")).rows.at(0).at(0).AsInt64();
+
+    const Outcome o = Host(BatchArgs(*m_root, company));
+    QVERIFY2(o.exitCode == 2, qPrintable(o.out + o.err));
+    QCOMPARE(o.Lines(), QStringList{QStringLiteral("La Empresa %1 no Existe en Maestro de Empresas").arg(company)});
+    QCOMPARE(FilesWritten(), QStringList{kJanuaryFile});
+    QCOMPARE(ReadBytes(FlatFile(*m_root, kJanuaryFile)), previous);
+    QCOMPARE(m_db->OpenSQL(QStringLiteral("SELECT COUNT(*) FROM GN_DLOGE")).rows.at(0).at(0).AsInt64(), logRows);
+    QVERIFY2(!o.err.contains(QLatin1String("archivo plano")), qPrintable(o.err));
+}
+
+void TstHost::missingSqliteFileIsNotCreated()
+{
+    if (TestSuite::IsPg())
+        QSKIP("a server database has no file");
+    const QString missing = m_root->Path(QStringLiteral("Datos/falta.db"));
+    TestSuite::WriteFile(m_root->Path(QStringLiteral("Version/Conexiones.ini")),
+                         QStringLiteral("[FALTA]\nDriver=SQLITE\nDatabase=Datos/falta.db\n"));
+    const Outcome o = Host(BatchArgs(*m_root, QStringLiteral("1"), QStringLiteral("FALTA")));
+    QVERIFY2(o.exitCode == 2, qPrintable(o.out + o.err));
+    QCOMPARE(o.Lines(),
+             QStringList{QStringLiteral("El archivo de base de datos %1 no existe; créelo con valtiq-db init").arg(missing)});
+    QVERIFY(!QFileInfo::exists(missing));
+    QCOMPARE(FilesWritten(), QStringList());
+
+    // valtiq-db init makes it; the same run then works.
+    const Outcome init = RunProgram(*m_root, QStringLiteral("valtiq-db"),
+                                    {QStringLiteral("init"), QStringLiteral("--alias"), QStringLiteral("FALTA")});
+    QVERIFY2(init.exitCode == 0, qPrintable(init.err));
+    QVERIFY(QFileInfo::exists(missing));
+    const Outcome again = Host(BatchArgs(*m_root, QStringLiteral("1"), QStringLiteral("FALTA")));
+    QVERIFY2(again.exitCode == 2, qPrintable(again.out + again.err)); // an empty database has no company 1
+    QCOMPARE(again.Lines(), QStringList{QStringLiteral("La Empresa 1 no Existe en Maestro de Empresas")});
+}
+
+void TstHost::batchPrintsWhatItWrote()
+{
+    for (const Movement &m : FailingMovements())
+        Insert(*m_db, m);
+    const Outcome o = Host(BatchArgs(*m_root, QStringLiteral("1")));
+    QVERIFY2(o.exitCode == 1, qPrintable(o.out + o.err));
+    // Standard output keeps the message boxes alone.
+    QCOMPARE(o.Lines(), QStringList{QStringLiteral("Proceso Terminado con Errores. Por Favor Verifique")});
+
+    const QString path = FlatFile(*m_root, kJanuaryFile);
+    QCOMPARE(SummaryValue(o.err, QStringLiteral("archivo plano")), QDir::cleanPath(path));
+    const QList<QByteArray> lines = SortedLines(ReadBytes(path));
+    QCOMPARE(SummaryValue(o.err, QStringLiteral("líneas escritas")), QString::number(lines.size()));
+
+    // Every group the grouped query gives is either a line or refused.
+    TParams range;
+    range.Add(TParam(QStringLiteral("A"))).SetAsDateTime(Jan(1));
+    range.Add(TParam(QStringLiteral("B"))).SetAsDateTime(Jan(31));
+    const int64_t groups =
+        m_db->OpenSQL(QStringLiteral("SELECT COUNT(*) FROM (SELECT cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, "
+                                     "cam_rela FROM nm_ncmov WHERE FEC_PROC >= :A AND FEC_PROC <= :B GROUP BY cod_cont, "
+                                     "nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela) g"),
+                      range)
+            .rows.at(0).at(0).AsInt64();
+    QCOMPARE(SummaryValue(o.err, QStringLiteral("grupos rechazados")), QString::number(groups - lines.size()));
+    QVERIFY(groups > lines.size());
+
+    // The totals are those of the file's debit and credit columns.
+    int64_t debit = 0, credit = 0;
+    for (const QByteArray &l : lines) {
+        debit += FieldCents(l.mid(23, 12));
+        credit += FieldCents(l.mid(35, 12));
+    }
+    QVERIFY(debit != 0 && credit != 0);
+    auto text = [](int64_t cents) {
+        return QStringLiteral("%1%2.%3")
+            .arg(cents < 0 ? QStringLiteral("-") : QString())
+            .arg(std::abs(cents) / 100)
+            .arg(std::abs(cents) % 100, 2, 10, QLatin1Char('0'));
+    };
+    QCOMPARE(SummaryValue(o.err, QStringLiteral("total débitos")), text(debit));
+    QCOMPARE(SummaryValue(o.err, QStringLiteral("total créditos")), text(credit));
+}
+
+void TstHost::reportFolderRefusedBeforeTheRun_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("folder that does not exist") << QStringLiteral("no/hay/tal/errores.pdf") << QStringLiteral("no/hay/tal");
+    // No file can be created there, whoever runs the test.
+    QTest::newRow("folder that cannot be written") << QStringLiteral("/proc/errores.pdf") << QStringLiteral("/proc");
+    QTest::newRow("a folder instead of a file") << QStringLiteral("Zazi") << QStringLiteral("Zazi");
+}
+
+void TstHost::reportFolderRefusedBeforeTheRun()
+{
+    QFETCH(QString, report);
+    QFETCH(QString, named);
+    QDir().mkpath(m_root->Path(QStringLiteral("Zazi")));
+    const QString path = QFileInfo(report).isAbsolute() ? report : m_root->Path(report);
+    const Outcome o = Host(BatchArgs(*m_root, QStringLiteral("1")) + QStringList{QStringLiteral("--report"), path});
+    QVERIFY2(o.exitCode == 2, qPrintable(o.out + o.err));
+    QVERIFY2(o.err.contains(QLatin1String("--report")), qPrintable(o.err));
+    QVERIFY2(o.err.contains(QFileInfo(named).isAbsolute() ? named : m_root->Path(named)), qPrintable(o.err));
+    // The export never started: no message box, no flat file.
+    QVERIFY(o.out.isEmpty());
+    QCOMPARE(FilesWritten(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TstHost)
+#include "tst_db_host.moc"
