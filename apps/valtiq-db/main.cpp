@@ -6,6 +6,8 @@
 #include "data/Connection.h"
 #include "data/ConnectionAlias.h"
 #include "platform/Exception.h"
+#include "ProgramInfo.h"
+#include "SessionPassword.h"
 
 #include <QDate>
 #include <QDir>
@@ -14,15 +16,11 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTextStream>
-#include <cstdio>
-#include <iostream>
 #include <optional>
-#include <string>
 
 namespace {
 
 constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
 
 const char *const Usage =
     "usage: valtiq-db init --alias NAME [--user U] [--password-stdin]\n"
@@ -124,27 +122,18 @@ Options Parse(const QStringList &args)
             o.demo.month = month;
         } else if (demo && a == QLatin1String("--with-errors")) {
             o.demo.withErrors = true;
-        } else if (a == QLatin1String("--password")) {
+        } else if (a == QLatin1String("--password") || a.startsWith(QLatin1String("--password="))) {
             throw UsageError(QStringLiteral("a password is never taken as an argument: use VALTIQ_PASSWORD or --password-stdin"));
         } else {
-            throw UsageError(QStringLiteral("unknown option '%1'").arg(a));
+            // The value of an unknown option is not repeated: it may be a
+            // password typed under a wrong name (--passwd=...).
+            const qsizetype eq = a.indexOf(u'=');
+            throw UsageError(QStringLiteral("unknown option '%1'").arg(eq > 0 ? a.left(eq) + QStringLiteral("=...") : a));
         }
     }
     if (o.alias.trimmed().isEmpty())
         throw UsageError(QStringLiteral("--alias NAME is required"));
     return o;
-}
-
-QString ReadPassword(const Options &o)
-{
-    if (o.passwordStdin) {
-        std::string line;
-        std::getline(std::cin, line);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return QString::fromStdString(line);
-    }
-    return qEnvironmentVariable("VALTIQ_PASSWORD");
 }
 
 // Connects to the alias; a SQLite file gets its folder first.
@@ -155,7 +144,7 @@ void Connect(TConnection &c, const Options &o)
     // The one program that makes a database: init and demo create the file.
     c.CreateMissingFile = true;
     c.UserName = o.user;
-    c.SetPassword(ReadPassword(o));
+    c.SetPassword(SessionPassword::Read(o.passwordStdin));
     if (alias.dbmsType == TDbmsType::Sqlite) {
         const QString folder = QFileInfo(alias.database).absolutePath();
         if (!QDir().mkpath(folder))
@@ -206,12 +195,15 @@ int main(int argc, char **argv)
         Out() << Usage;
         return 0;
     }
+    if (args.size() == 1 && args[0] == QLatin1String("--version")) {
+        Out() << ProgramInfo::VersionLine(QStringLiteral("valtiq-db"));
+        return 0;
+    }
     Options o;
     try {
         o = Parse(args);
     } catch (const UsageError &e) {
-        Err() << "valtiq-db: " << e.message << "\n\n" << Usage;
-        return ExitUsage;
+        return ProgramInfo::UsageError(QStringLiteral("valtiq-db"), e.message);
     }
     try {
         return Run(o);

@@ -80,16 +80,20 @@ std::optional<HostOptions> HostOptions::Parse(const QStringList &arguments, QStr
             o.passwordFromStdin = true;
         } else if ((arg == QLatin1String("--help") || arg == QLatin1String("-h")) && !hasInline) {
             o.help = true;
+        } else if (arg == QLatin1String("--version") && !hasInline) {
+            o.version = true;
         } else if (arg == QLatin1String("--password")) {
             error = QStringLiteral("the password is never taken from the command line: "
                                    "use VALTIQ_PASSWORD or --password-stdin");
             return std::nullopt;
         } else {
-            error = QStringLiteral("unknown option %1").arg(arguments.at(i));
+            // The value of an unknown option is not repeated: it may be a
+            // password typed under a wrong name (--passwd=...).
+            error = QStringLiteral("unknown option %1").arg(hasInline ? arg + QStringLiteral("=...") : arg);
             return std::nullopt;
         }
     }
-    if (o.help)
+    if (o.help || o.version)
         return o;
 
     for (const auto &[name, field] : {std::pair{"--alias", &o.alias}, std::pair{"--user", &o.user},

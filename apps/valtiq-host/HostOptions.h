@@ -24,6 +24,7 @@ struct HostOptions
     QString to;
     QString report;
     bool help = false;
+    bool version = false;
 
     // Nothing when the line is wrong; `error` then says why.
     static std::optional<HostOptions> Parse(const QStringList &arguments, QString &error);

@@ -5,6 +5,8 @@
 #include "HostOptions.h"
 #include "HostWindow.h"
 #include "PluginLibrary.h"
+#include "ProgramInfo.h"
+#include "SessionPassword.h"
 
 #include "framework/Ugnproce.h"
 #include "framework/WindowHandles.h"
@@ -17,12 +19,9 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <iostream>
-#include <string>
 
 namespace {
 
-constexpr const char *kHostVersion = "0.1";
 constexpr int kScreenshotDelayMs = 1200;
 
 void Complain(const QString &text)
@@ -34,23 +33,7 @@ void Complain(const QString &text)
 QString VersionDate()
 {
     const QDate built = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
-    return QStringLiteral("%1;%2").arg(QLatin1String(kHostVersion), built.toString(Qt::ISODate));
-}
-
-// The session's password: one line of standard input, or VALTIQ_PASSWORD,
-// which is then removed from the environment so no child inherits it.
-QString ReadPassword(bool fromStdin)
-{
-    if (fromStdin) {
-        std::string line;
-        std::getline(std::cin, line);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return QString::fromLocal8Bit(line);
-    }
-    const QString password = qEnvironmentVariable("VALTIQ_PASSWORD");
-    qunsetenv("VALTIQ_PASSWORD");
-    return password;
+    return QStringLiteral("%1;%2").arg(ProgramInfo::Version(), built.toString(Qt::ISODate));
 }
 
 QStringList RawArguments(int argc, char **argv)
@@ -67,17 +50,18 @@ int main(int argc, char **argv)
 {
     QString error;
     const auto parsed = HostOptions::Parse(RawArguments(argc, argv), error);
-    if (!parsed) {
-        std::fprintf(stderr, "valtiq-host: %s\n%s", error.toLocal8Bit().constData(),
-                     HostUsage().toLocal8Bit().constData());
-        return 2;
-    }
+    if (!parsed)
+        return ProgramInfo::UsageError(QStringLiteral("valtiq-host"), error);
     const HostOptions &options = *parsed;
     if (options.help) {
-        std::fputs(HostUsage().toLocal8Bit().constData(), stdout);
+        std::fputs(HostUsage().toUtf8().constData(), stdout);
         return 0;
     }
-    const QString password = ReadPassword(options.passwordFromStdin);
+    if (options.version) {
+        std::fputs(ProgramInfo::VersionLine(QStringLiteral("valtiq-host")).toUtf8().constData(), stdout);
+        return 0;
+    }
+    const QString password = SessionPassword::Read(options.passwordFromStdin);
 
     // A batch run shows no window, whether or not a display is there.
     if (options.batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

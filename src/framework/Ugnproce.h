@@ -5,10 +5,17 @@
 #include <cstdint>
 #include <memory>
 
-// The session globals of the suite's process framework. One set lives in the
-// runtime, so the host and the module see the same values. The load of the
-// module fills the connection parameters; the framework sets the user code
-// and the session number before the user can start a run.
+// Ugnproce: the session globals of the suite's process framework, under the
+// name of the framework's unit that declares them, so that the module's code
+// reads as it does against the suite (gStParUsu, gInSessionID, ...). What it
+// holds: the connection parameters of the session, the parameters split from
+// the host's string, the program and user codes, the session number and its
+// source (SessionNumbers), and the forgetting of the password.
+//
+// One set lives in the runtime, so the host and the module see the same
+// values. The load of the module fills the connection parameters; the
+// framework sets the user code and the session number before the user can
+// start a run.
 
 extern QString gStProtocolo;      // connection protocol
 extern QString gStAliasCnx;       // connection alias

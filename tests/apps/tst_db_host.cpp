@@ -4,6 +4,7 @@
 
 #include "export/support/ExportFixture.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -59,6 +60,10 @@ private slots:
     void batchPrintsWhatItWrote();
     void reportFolderRefusedBeforeTheRun_data();
     void reportFolderRefusedBeforeTheRun();
+    void passwordLeavesTheProcessEnvironment();
+    void usageErrorIsOneLineAndTheHint_data();
+    void usageErrorIsOneLineAndTheHint();
+    void versionOfBothPrograms();
 
 private:
     Outcome Host(const QStringList &args) const
@@ -230,6 +235,87 @@ void TstHost::reportFolderRefusedBeforeTheRun()
     // The export never started: no message box, no flat file.
     QVERIFY(o.out.isEmpty());
     QCOMPARE(FilesWritten(), QStringList());
+}
+
+void TstHost::passwordLeavesTheProcessEnvironment()
+{
+    // The variable carries a password, and the real one comes on standard
+    // input, which the host reads only after it has wiped the variable.
+    const QByteArray secret("Env-S3cret-8812");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VALTIQ_ROOT"), m_root->Path(QString()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VALTIQ_PASSWORD"), QString::fromLatin1(secret));
+    p.setProcessEnvironment(env);
+    p.start(QDir(BinDir()).filePath(QStringLiteral("valtiq-host")),
+            BatchArgs(*m_root, QStringLiteral("1")) + QStringList{QStringLiteral("--password-stdin")});
+    QVERIFY(p.waitForStarted(30000));
+    const QString environ = QStringLiteral("/proc/%1/environ").arg(p.processId());
+    auto block = [&] {
+        QFile f(environ);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // The name stays in the block; its text goes before stdin is read.
+    QTRY_VERIFY_WITH_TIMEOUT(block().contains("VALTIQ_PASSWORD=") && !block().contains(secret), 60000);
+    p.write((m_root->Password() + QStringLiteral("\n")).toUtf8());
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(p.exitCode() == 0, qPrintable(out + err));
+    QVERIFY(!out.contains(QLatin1String(secret)) && !err.contains(QLatin1String(secret)));
+}
+
+void TstHost::usageErrorIsOneLineAndTheHint_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("hidden");
+    const QString secret = QStringLiteral("Wr0ng-Pl4ce-9931");
+    QTest::newRow("host: a password under a wrong name")
+        << "valtiq-host" << QStringList{"--alias", "TEST", "--passwd=" + secret} << "--passwd" << secret;
+    QTest::newRow("host: --password= is refused unread")
+        << "valtiq-host" << QStringList{"--alias", "TEST", "--password=" + secret} << "--password" << secret;
+    QTest::newRow("host: a missing option") << "valtiq-host" << QStringList{"--alias", "TEST"} << "--user" << QString();
+    QTest::newRow("db: a password under a wrong name")
+        << "valtiq-db" << QStringList{"init", "--alias", "TEST", "--passwd=" + secret} << "--passwd" << secret;
+    QTest::newRow("db: --password= is refused unread")
+        << "valtiq-db" << QStringList{"init", "--alias", "TEST", "--password=" + secret} << "VALTIQ_PASSWORD" << secret;
+    QTest::newRow("db: an unknown command") << "valtiq-db" << QStringList{"borrar"} << "borrar" << QString();
+}
+
+void TstHost::usageErrorIsOneLineAndTheHint()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    QFETCH(QString, named);
+    QFETCH(QString, hidden);
+    const Outcome o = RunProgram(*m_root, program, args);
+    QCOMPARE(o.exitCode, 2);
+    const QStringList lines = o.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(program + QStringLiteral(": ")) && lines[0].contains(named), qPrintable(o.err));
+    QCOMPARE(lines[1], QStringLiteral("Try '%1 --help' for more information.").arg(program));
+    if (!hidden.isEmpty())
+        QVERIFY2(!o.err.contains(hidden), qPrintable(o.err));
+    QVERIFY(o.out.isEmpty());
+}
+
+void TstHost::versionOfBothPrograms()
+{
+    QString version;
+    for (const QString program : {QStringLiteral("valtiq-host"), QStringLiteral("valtiq-db")}) {
+        const Outcome o = RunProgram(*m_root, program, {QStringLiteral("--version")});
+        QVERIFY2(o.exitCode == 0, qPrintable(o.err));
+        const QRegularExpression line(QStringLiteral("^%1 (\\d+\\.\\d+(\\.\\d+)*)\n$").arg(program));
+        const auto m = line.match(o.out);
+        QVERIFY2(m.hasMatch(), qPrintable(o.out));
+        QVERIFY(version.isEmpty() || version == m.captured(1));
+        version = m.captured(1);
+        QVERIFY(o.err.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TstHost)

@@ -384,7 +384,9 @@ void TstValtiqDb::usageErrors()
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QCOMPARE(p.exitCode(), 2);
     QVERIFY2(err.contains(messageHas), qPrintable(err));
-    QVERIFY2(err.contains(QLatin1String("usage:")), qPrintable(err));
+    // One line saying what is wrong, and where the usage is.
+    QVERIFY2(err.endsWith(QLatin1String("\nTry 'valtiq-db --help' for more information.\n")), qPrintable(err));
+    QCOMPARE(err.count(QLatin1Char('\n')), 2);
 }
 
 void TstValtiqDb::checkDigit_data()
