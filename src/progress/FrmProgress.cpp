@@ -4,11 +4,11 @@
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "progress/ProgressBar.h"
 #include "progress/ProgressLogo.h"
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -84,7 +84,7 @@ TFrmProgress::~TFrmProgress()
 
 void TFrmProgress::CreateComponents()
 {
-    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1 = new TProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(160, 40, 417, 14);
     ProgressBar1->setTextVisible(false);

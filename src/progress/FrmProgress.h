@@ -1,11 +1,12 @@
 #pragma once
 
+#include "progress/ProgressBar.h"
+
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QString>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 // The small modeless window a long process shows while it works: a title
@@ -30,7 +31,7 @@ public:
     ~TFrmProgress() override;
 
     // Components, in declaration order; their object names are these names.
-    QProgressBar *ProgressBar1 = nullptr;
+    TProgressBar *ProgressBar1 = nullptr;
     QLabel *lblSubMensaje = nullptr;
     QLabel *lblMensaje = nullptr;
     QPushButton *BtnCancel = nullptr;

@@ -94,6 +94,8 @@ private slots:
     void cancelledFlagClearedByNextInicializar();
     void closeRefusedExceptCancelAndFinalizar();
     void cancelDuringRunStopsLoop();
+    void barWidgetFollowsOnlyWhenItsFillChanges_data();
+    void barWidgetFollowsOnlyWhenItsFillChanges();
 
     // Ownership
     void freedWithNonWidgetOwner();
@@ -518,6 +520,31 @@ void TestProgress::cancelDuringRunStopsLoop()
     QCOMPARE(m_dialogs->Texts(), QStringList{kQuestion});
     QVERIFY(!m_form->isVisible());
     QCOMPARE(m_form->ProgressBar1->value(), done);
+}
+
+void TestProgress::barWidgetFollowsOnlyWhenItsFillChanges_data()
+{
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("fewer steps than pixels") << 100;
+    QTest::newRow("many steps per pixel") << 50000;
+}
+
+void TestProgress::barWidgetFollowsOnlyWhenItsFillChanges()
+{
+    QFETCH(int, maximum);
+    m_form->Inicializar(maximum);
+    QProgressBar &widget = *m_form->ProgressBar1;
+    QSignalSpy updates(&widget, &QProgressBar::valueChanged);
+    const int pixels = widget.width();
+    for (int i = 1; i <= maximum; ++i) {
+        m_form->Siguiente(QStringLiteral("r"));
+        QCOMPARE(m_form->ProgressBar1->value(), i);
+        QCOMPARE(m_form->LblRelacion->text(), QStringLiteral("%1/%2 ").arg(i).arg(maximum));
+        // The widget never shows less than the whole pixels of the exact position.
+        QCOMPARE(qint64(widget.value()) * pixels / maximum, qint64(i) * pixels / maximum);
+    }
+    QCOMPARE(widget.value(), maximum);
+    QVERIFY2(updates.count() <= qMin(maximum, pixels + 1), qPrintable(QString::number(updates.count())));
 }
 
 // ---------------------------------------------------------------- ownership
