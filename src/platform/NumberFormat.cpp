@@ -2,18 +2,47 @@
 
 #include "platform/Exception.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
+
+// Decimal digits of a double in a fixed buffer: a shortest form has at most
+// 17 digits, one more when rounding carries. No allocation per number.
+class DigitText
+{
+public:
+    bool empty() const { return m_size == 0; }
+    int size() const { return m_size; }
+    const char *data() const { return m_digits; }
+    char back() const { return m_digits[m_size - 1]; }
+    void pop_back() { --m_size; }
+    void resize(int n) { m_size = n; } // shrinks only
+    char &operator[](int i) { return m_digits[i]; }
+    char operator[](int i) const { return m_digits[i]; }
+    void push_back(char c) { m_digits[m_size++] = c; }
+    void push_front(char c)
+    {
+        std::memmove(m_digits + 1, m_digits, static_cast<size_t>(m_size));
+        m_digits[0] = c;
+        ++m_size;
+    }
+
+private:
+    char m_digits[32];
+    int m_size = 0;
+};
 
 // The shortest decimal digits that read back as `value`: value = 0.D * 10^exp.
 struct Digits
 {
-    std::string digits; // no leading zeros; "0" never appears alone: empty means zero
-    int exponent = 0;   // position of the decimal point after the digits' start
+    DigitText digits; // no leading zeros; "0" never appears alone: empty means zero
+    int exponent = 0; // position of the decimal point after the digits' start
 };
 
 Digits Shortest(double magnitude, int precision = -1)
@@ -25,15 +54,15 @@ Digits Shortest(double magnitude, int precision = -1)
     auto res = precision < 0
         ? std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific)
         : std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, precision);
-    std::string s(buf, res.ptr);
-    const auto e = s.find('e');
-    const std::string mant = s.substr(0, e);
-    const int exp10 = std::stoi(s.substr(e + 1));
-    for (char c : mant)
-        if (c >= '0' && c <= '9')
-            d.digits += c;
+    const char *e = std::find(buf, res.ptr, 'e');
+    for (const char *p = buf; p < e; ++p)
+        if (*p >= '0' && *p <= '9')
+            d.digits.push_back(*p);
     while (!d.digits.empty() && d.digits.back() == '0')
         d.digits.pop_back();
+    const char *exponent = e + 1 < res.ptr && e[1] == '+' ? e + 2 : e + 1;
+    int exp10 = 0;
+    std::from_chars(exponent, res.ptr, exp10);
     d.exponent = exp10 + 1;
     return d;
 }
@@ -45,7 +74,7 @@ Digits RoundDigits(Digits d, int decimals)
     if (keep < 0 || d.digits.empty()) {
         return Digits{};
     }
-    if (static_cast<int>(d.digits.size()) <= keep)
+    if (d.digits.size() <= keep)
         return d;
     const bool up = d.digits[keep] >= '5';
     d.digits.resize(keep);
@@ -56,7 +85,7 @@ Digits RoundDigits(Digits d, int decimals)
             --i;
         }
         if (i < 0) {
-            d.digits.insert(d.digits.begin(), '1');
+            d.digits.push_front('1');
             d.exponent += 1;
         } else {
             d.digits[i] += 1;
@@ -71,7 +100,7 @@ Digits RoundDigits(Digits d, int decimals)
 
 char DigitAt(const Digits &d, int position) // position 0 = first digit after the point of 10^exponent
 {
-    return position >= 0 && position < static_cast<int>(d.digits.size()) ? d.digits[position] : '0';
+    return position >= 0 && position < d.digits.size() ? d.digits[position] : '0';
 }
 
 QString IntegerPart(const Digits &d)
@@ -164,15 +193,14 @@ Section Scan(const QString &text)
     return s;
 }
 
-// Writes one section for a non-negative magnitude.
-QString Render(const Section &s, double magnitude, bool minus, const TFormatSettings &fs)
+// Writes one section for a non-negative magnitude given by its shortest digits.
+QString Render(const Section &s, Digits d, bool minus, const TFormatSettings &fs)
 {
     const int intPlaces = s.decimalIndex;
     const int maxDecimals = s.digitCount - s.decimalIndex;
     const int minDecimals = s.lastZero >= s.decimalIndex ? s.lastZero - s.decimalIndex + 1 : 0;
     const int minInt = s.firstZero < s.decimalIndex ? s.decimalIndex - s.firstZero : 0;
 
-    Digits d = Shortest(magnitude);
     int exponentValue = 0;
     if (s.scientific && !d.digits.empty()) {
         const int lead = qMax(intPlaces, 1);
@@ -195,6 +223,7 @@ QString Render(const Section &s, double magnitude, bool minus, const TFormatSett
         frac.chop(1);
 
     QString out;
+    out.reserve(s.text.size() + intDigits.size() + 4);
     if (minus && !(d.digits.empty()))
         out += QLatin1Char('-');
     int placeholder = 0;            // index of the placeholder being written
@@ -295,6 +324,31 @@ DecimalText RoundToDecimals(double value, int decimals)
     return t;
 }
 
+namespace {
+
+// A picture split into its sections and scanned, as FormatFloat uses it.
+struct ScannedPicture
+{
+    QString text;
+    std::vector<Section> sections;
+};
+
+// The last picture scanned on this thread: a caller formats many values
+// with one picture, so the picture is read once, not once per value.
+const ScannedPicture &Scanned(const QString &picture)
+{
+    thread_local ScannedPicture last;
+    if (last.sections.empty() || last.text != picture) {
+        last.text = picture;
+        last.sections.clear();
+        for (const QString &section : SplitSections(picture))
+            last.sections.push_back(Scan(section));
+    }
+    return last;
+}
+
+} // namespace
+
 QString FormatFloat(const QString &picture, double value, const TFormatSettings &fs)
 {
     if (std::isnan(value))
@@ -303,22 +357,21 @@ QString FormatFloat(const QString &picture, double value, const TFormatSettings 
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (picture.isEmpty())
         return FloatToStr(value, fs);
-    const QList<QString> sections = SplitSections(picture);
-    Section positive = Scan(sections[0]);
-    const double magnitude = std::fabs(value);
+    const std::vector<Section> &sections = Scanned(picture).sections;
+    const Section &positive = sections[0];
+    const Digits digits = Shortest(std::fabs(value));
 
     // A value that rounds to zero under the first section takes the zero
     // section when there is one, and is never written with a minus sign.
-    const Digits rounded = RoundDigits(Shortest(magnitude), positive.digitCount - positive.decimalIndex);
-    const bool isZero = rounded.digits.empty();
-    if (isZero && sections.size() >= 3 && !sections[2].isEmpty())
-        return Render(Scan(sections[2]), 0, false, fs);
+    const bool isZero = RoundDigits(digits, positive.digitCount - positive.decimalIndex).digits.empty();
+    if (isZero && sections.size() >= 3 && !sections[2].text.isEmpty())
+        return Render(sections[2], Digits{}, false, fs);
     if (value < 0 && !isZero) {
-        if (sections.size() >= 2 && !sections[1].isEmpty())
-            return Render(Scan(sections[1]), magnitude, false, fs);
-        return Render(positive, magnitude, true, fs);
+        if (sections.size() >= 2 && !sections[1].text.isEmpty())
+            return Render(sections[1], digits, false, fs);
+        return Render(positive, digits, true, fs);
     }
-    return Render(positive, magnitude, false, fs);
+    return Render(positive, digits, false, fs);
 }
 
 QString FloatToStr(double value, const TFormatSettings &fs)
@@ -331,7 +384,7 @@ QString FloatToStr(double value, const TFormatSettings &fs)
         return QStringLiteral("0");
     Digits d = Shortest(std::fabs(value), 14);
     QString out = value < 0 ? QStringLiteral("-") : QString();
-    const QString digits = QString::fromStdString(d.digits);
+    const QString digits = QString::fromLatin1(d.digits.data(), d.digits.size());
     // Plain for 0.00001 <= |x| < 10^15: exponent (point position) from -4 to 15.
     if (d.exponent >= -4 && d.exponent <= 15) {
         if (d.exponent <= 0) {
