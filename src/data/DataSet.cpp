@@ -228,6 +228,7 @@ void TDataSet::BuildFields()
     m_fields.clear();
     for (int i = 0; i < m_defs.size(); ++i)
         m_fields.push_back(std::make_unique<TField>(this, i));
+    m_fieldsBySpelling.clear();
     InvalidateIndexes();
 }
 
@@ -328,8 +329,14 @@ TField &TDataSet::Fields(int index)
 
 TField *TDataSet::FindField(const QString &name)
 {
+    const auto known = m_fieldsBySpelling.constFind(name);
+    if (known != m_fieldsBySpelling.constEnd())
+        return m_fields[static_cast<size_t>(*known)].get();
     const int i = IndexOfField(m_defs, name);
-    return i < 0 ? nullptr : m_fields[static_cast<size_t>(i)].get();
+    if (i < 0)
+        return nullptr;
+    m_fieldsBySpelling.insert(name, i);
+    return m_fields[static_cast<size_t>(i)].get();
 }
 
 TField &TDataSet::FieldByName(const QString &name)
@@ -342,9 +349,20 @@ TField &TDataSet::FieldByName(const QString &name)
 void TDataSet::InvalidateIndexes()
 {
     m_indexes.clear();
+    m_indexesBySpelling.clear();
 }
 
 TDataSet::LocateIndex &TDataSet::IndexFor(const QString &keyFields)
+{
+    const auto known = m_indexesBySpelling.constFind(keyFields);
+    if (known != m_indexesBySpelling.constEnd())
+        return **known;
+    LocateIndex &index = BuildIndex(keyFields);
+    m_indexesBySpelling.insert(keyFields, m_indexes.value(keyFields.toUpper()));
+    return index;
+}
+
+TDataSet::LocateIndex &TDataSet::BuildIndex(const QString &keyFields)
 {
     const QString key = keyFields.toUpper();
     auto it = m_indexes.find(key);

@@ -154,6 +154,7 @@ private:
     const TRow &CurrentRow() const;
     int StoredIndex(int visibleRow) const;
     LocateIndex &IndexFor(const QString &keyFields);
+    LocateIndex &BuildIndex(const QString &keyFields);
     int FindRow(const QString &keyFields, const Variant &keyValues);
 
     TFieldDefs m_declared;
@@ -174,4 +175,9 @@ private:
     std::vector<FilterTerm> m_filter;
 
     QHash<QString, std::shared_ptr<LocateIndex>> m_indexes;
+    // Names already found, as the caller spelled them: a loop that asks for
+    // the same field by name on every row pays for the search once.
+    QHash<QString, int> m_fieldsBySpelling;
+    // Key-field lists already indexed, as the caller spelled them.
+    QHash<QString, std::shared_ptr<LocateIndex>> m_indexesBySpelling;
 };

@@ -44,6 +44,7 @@ private slots:
     void valuesTakeTheFieldType();
 
     void fieldByNameIgnoresCase();
+    void fieldsAndKeysFollowANewPacket();
     void fieldByNameMissingNamesFieldAndDataSet();
     void closedDataSetOperationsFail();
     void createDataSetWithoutFieldsFails();
@@ -302,6 +303,30 @@ void TstDataSet::fieldByNameIgnoresCase()
     auto ds = Countries();
     QCOMPARE(ds->FieldByName(QStringLiteral("nom_pais")).AsString(), QStringLiteral("Colombia"));
     QVERIFY(ds->FindField(QStringLiteral("NOPE")) == nullptr);
+}
+
+void TstDataSet::fieldsAndKeysFollowANewPacket()
+{
+    // Names and key lists found once are found again after the dataset
+    // takes rows with its columns in another order.
+    TClientDataSet ds;
+    TDataPacket first;
+    first.fields << TFieldDef(QStringLiteral("A"), TFieldType::Integer) << TFieldDef(QStringLiteral("B"), TFieldType::String, 5);
+    first.rows.push_back(TRow{Variant(int32_t(1)), Variant(QStringLiteral("uno"))});
+    ds.LoadPacket(first);
+    QCOMPARE(ds.FieldByName(QStringLiteral("b")).Index(), 1);
+    QVERIFY(ds.Locate(QStringLiteral("a;b"), Variant(std::vector<Variant>{Variant(int32_t(1)), Variant(QStringLiteral("uno"))})));
+
+    TDataPacket second;
+    second.fields << TFieldDef(QStringLiteral("B"), TFieldType::String, 5) << TFieldDef(QStringLiteral("A"), TFieldType::Integer);
+    second.rows.push_back(TRow{Variant(QStringLiteral("dos")), Variant(int32_t(2))});
+    second.rows.push_back(TRow{Variant(QStringLiteral("uno")), Variant(int32_t(1))});
+    ds.LoadPacket(second);
+    QCOMPARE(ds.FieldByName(QStringLiteral("b")).Index(), 0);
+    QCOMPARE(ds.FieldByName(QStringLiteral("b")).AsString(), QStringLiteral("dos"));
+    QVERIFY(ds.Locate(QStringLiteral("a;b"), Variant(std::vector<Variant>{Variant(int32_t(1)), Variant(QStringLiteral("uno"))})));
+    QCOMPARE(ds.RecNo(), 2);
+    QVERIFY(ds.FindField(QStringLiteral("C")) == nullptr);
 }
 
 void TstDataSet::fieldByNameMissingNamesFieldAndDataSet()
