@@ -462,7 +462,7 @@ void TDtmNmPlSol::ProcesarLinea()
 QString TDtmNmPlSol::CampoRelacionado(const QString &pStCamRela, int32_t pInCamRela)
 {
     const int32_t company = static_cast<int32_t>(Application()->Tag());
-    const QString key = QStringLiteral("%1|%2|%3").arg(company).arg(pStCamRela).arg(pInCamRela);
+    const RelatedKey key{company, pStCamRela, pInCamRela};
     const auto cached = m_relatedNames.constFind(key);
     if (cached != m_relatedNames.constEnd())
         return *cached;

@@ -127,7 +127,16 @@ private:
     Variant m_lastAccountingCode;
     QHash<ThirdPartyKey, ThirdParty> m_thirdParties;
     QSet<int16_t> m_thirdPartiesLoaded;
-    QHash<QString, QString> m_relatedNames;
+    // A related name by company, kind of item and code.
+    struct RelatedKey
+    {
+        int32_t company;
+        QString kind;
+        int32_t code;
+        bool operator==(const RelatedKey &) const = default;
+        friend size_t qHash(const RelatedKey &k, size_t seed = 0) { return qHashMulti(seed, k.company, k.kind, k.code); }
+    };
+    QHash<RelatedKey, QString> m_relatedNames;
 };
 
 extern TDtmNmPlSol *DtmNmPlSol;
