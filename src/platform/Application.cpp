@@ -12,9 +12,27 @@ TApplication *g_instance = nullptr;
 QApplication *g_ownQApplication = nullptr;
 
 // Arguments that outlive the QApplication created for a C host.
-int g_argc = 1;
 char g_arg0[] = "valtiq";
-char *g_argv[] = {g_arg0, nullptr};
+char g_platformOption[] = "-platform";
+// The desktop's platforms, then the offscreen one when no display can be
+// opened: the module still loads, and its message boxes, which nobody could
+// answer, go to standard error.
+char g_platforms[] = "wayland;xcb;offscreen";
+char g_platformsX11[] = "xcb;offscreen";
+int g_argc = 1;
+char *g_argv[] = {g_arg0, nullptr, nullptr, nullptr};
+
+// A host that chose no platform gets the list above.
+void ChooseFallbackPlatform()
+{
+#if defined(Q_OS_LINUX)
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    g_argv[1] = g_platformOption;
+    g_argv[2] = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ? g_platforms : g_platformsX11;
+    g_argc = 3;
+#endif
+}
 
 } // namespace
 
@@ -23,17 +41,13 @@ TApplication::TApplication() = default;
 TApplication *TApplication::Instance()
 {
     if (!g_instance) {
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
+            ChooseFallbackPlatform();
             g_ownQApplication = new QApplication(g_argc, g_argv);
+        }
         g_instance = new TApplication();
     }
     return g_instance;
-}
-
-void TApplication::Destroy()
-{
-    delete g_instance;
-    g_instance = nullptr;
 }
 
 QString TApplication::Title() const

@@ -16,8 +16,6 @@ public:
     // The shared instance. When the process has no Qt application yet (a host
     // written in C), one is created here first.
     static TApplication *Instance();
-    // Frees the shared instance and what it owns (process exit, tests).
-    static void Destroy();
 
     qint64 Tag() const { return m_tag; }
     void SetTag(qint64 tag) { m_tag = tag; }

@@ -14,15 +14,45 @@ std::shared_ptr<IDialogs> &Current()
     return current;
 }
 
+// The button a box answers with when nobody presses one: its first, OK or
+// Yes, the default button of a message box.
 TModalResult FirstButton(TMsgDlgButtons buttons)
 {
     return buttons == TMsgDlgButtons::Ok || buttons == TMsgDlgButtons::OkCancel ? TModalResult::Ok : TModalResult::Yes;
+}
+
+// One message, one line: a database message that spans lines is joined with
+// blanks, so a script reading the output sees every message whole.
+void WriteLine(const QString &text, FILE *stream)
+{
+    QStringList parts = text.split(QLatin1Char('\n'));
+    for (QString &p : parts)
+        p = p.trimmed();
+    parts.removeAll(QString());
+    const QByteArray line = parts.join(QLatin1Char(' ')).toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// A box shown on these platforms, or without a widget application, would
+// wait for a click that never comes.
+bool NobodyCanAnswer()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return true;
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
 } // namespace
 
 TModalResult TQtDialogs::Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons)
 {
+    if (NobodyCanAnswer()) {
+        WriteLine(text, stderr);
+        return FirstButton(buttons);
+    }
     QMessageBox box;
     box.setWindowTitle(caption);
     box.setText(text);
@@ -48,16 +78,7 @@ TModalResult TQtDialogs::Message(const QString &text, const QString &caption, TM
 
 TModalResult TConsoleDialogs::Message(const QString &text, const QString &, TMsgDlgType, TMsgDlgButtons buttons)
 {
-    // One message, one line: a database message that spans lines is joined
-    // with blanks, so a script reading the output sees every message whole.
-    QStringList parts = text.split(QLatin1Char('\n'));
-    for (QString &p : parts)
-        p = p.trimmed();
-    parts.removeAll(QString());
-    const QByteArray line = parts.join(QLatin1Char(' ')).toUtf8();
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    WriteLine(text, stdout);
     return FirstButton(buttons);
 }
 

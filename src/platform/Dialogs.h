@@ -20,7 +20,9 @@ public:
                                  TMsgDlgType type, TMsgDlgButtons buttons) = 0;
 };
 
-// Message boxes in a window.
+// Message boxes in a window. Where nobody can answer one (the offscreen or
+// minimal platform, no widget application) the text goes to standard error
+// on one line and the box takes its default answer, OK or Yes.
 class TQtDialogs : public IDialogs
 {
 public:

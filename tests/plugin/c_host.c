@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 static int failures = 0;
 
@@ -121,6 +122,52 @@ static void ResizeCalls(const struct Exports *x)
     x->size(674, 433);
 }
 
+/* Calls `call` with standard error going to a file; answers what was
+ * written there (at most size - 1 bytes, zero-terminated). */
+static size_t CaptureStderr(void (*call)(const struct Exports *), const struct Exports *x, char *out, size_t size)
+{
+    out[0] = 0;
+    FILE *file = tmpfile();
+    CHECK(file != NULL);
+    if (!file)
+        return 0;
+    fflush(stderr);
+    const int saved = dup(2);
+    dup2(fileno(file), 2);
+    call(x);
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    rewind(file);
+    const size_t n = fread(out, 1, size - 1, file);
+    out[n] = 0;
+    fclose(file);
+    return n;
+}
+
+static void ResizeWithLetters(const struct Exports *x)
+{
+    x->sizeW(u"abc", u"500");
+}
+
+/* Nobody can answer a message box here (no screen a user sees): the
+ * conversion error of a width that is no number is written to standard
+ * error on one line, and the call returns instead of waiting for a click. */
+static void UnansweredErrorGoesToStandardError(const struct Exports *x)
+{
+    char written[4096];
+    CaptureStderr(ResizeWithLetters, x, written, sizeof written);
+    const char *line = strstr(written, "'abc'");
+    CHECK(line != NULL);
+    if (!line)
+        return;
+    while (line > written && line[-1] != '\n')
+        --line;
+    const char *end = strchr(line, '\n');
+    CHECK(end != NULL);
+    fprintf(stderr, "the error as written: %.*s\n", end ? (int)(end - line) : (int)strlen(line), line);
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 2) {
@@ -169,6 +216,7 @@ int main(int argc, char **argv)
         x.release(b[i]);
     CHECK(first != 0);
     ResizeCalls(&x);
+    UnansweredErrorGoesToStandardError(&x);
     CheckGetters(&x);
     x.unload();
 
