@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 TFrmNmPlSol *FrmNmPlSol = nullptr;
 
 namespace {
@@ -59,6 +61,7 @@ void TFrmNmPlSol::CreateComponents()
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(38, 72, 579, 169);
     DBGrid1->horizontalHeader()->setFont(Fonts::Arial(11));
+    DBGrid1->SetFitWidthsToContents(true);
     for (const char *column : {"COD_CONC", "COD_CUEN", "COD_CCOS", "COD_CONT", "COD_IPRO", "TIP_CONT", "COD_TERC",
                                "VAL_TRAN", "NAT_TRAN", "OBS_ERVA"})
         DBGrid1->Columns().Add(QLatin1String(column));
@@ -70,6 +73,10 @@ void TFrmNmPlSol::CreateComponents()
 
     VInfoAyuda = new TVInfoAyuda(this);
     VInfoAyuda->setObjectName(QStringLiteral("VInfoAyuda"));
+    VInfoAyuda->move(416, VInfoAyuda->y());
+
+    NotasValtiq->SetTituloForma(QStringLiteral("Archivo Plano Contable Solmarenta"));
+    NotasValtiq->SetForma(QStringLiteral("FrmNmPlSol"));
 
     GrpBFueDato = new QGroupBox(QStringLiteral(" Fechas de Proceso"), client);
     GrpBFueDato->setObjectName(QStringLiteral("GrpBFueDato"));
@@ -78,6 +85,7 @@ void TFrmNmPlSol::CreateComponents()
     Label1 = new QLabel(QStringLiteral("Inicial"), GrpBFueDato);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->move(10, 22);
+    Label1->adjustSize();
     VqFecha1 = new TVqFecha(GrpBFueDato);
     VqFecha1->setObjectName(QStringLiteral("VqFecha1"));
     VqFecha1->setGeometry(111, 19, 22, 23);
@@ -85,6 +93,7 @@ void TFrmNmPlSol::CreateComponents()
     Label2 = new QLabel(QStringLiteral("Final"), GrpBFueDato);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->move(149, 22);
+    Label2->adjustSize();
     VqFecha2 = new TVqFecha(GrpBFueDato);
     VqFecha2->setObjectName(QStringLiteral("VqFecha2"));
     VqFecha2->setGeometry(243, 19, 22, 23);
@@ -98,8 +107,19 @@ void TFrmNmPlSol::CreateComponents()
     EdtFecInic->installEventFilter(this);
     EdtFecFina->installEventFilter(this);
 
+    // Tab goes through the buttons of PnlOkCancel (Errors after the base
+    // form's two), the grid, then the group's two dates.
+    setTabOrder(BitBtnAcepta, VQDBQbe1);
+    setTabOrder(VQDBQbe1, BitBtnErrores);
+    setTabOrder(BitBtnErrores, DBGrid1);
+    setTabOrder(DBGrid1, EdtFecInic);
     setTabOrder(EdtFecInic, EdtFecFina);
-    setTabOrder(EdtFecFina, DBGrid1);
+
+    // The grid is anchored left, top and right: it keeps its distance from
+    // the right edge of the scroll box's client as the form grows and
+    // shrinks.
+    m_gridRightGap = ScBFrmClientDesignWidth() - (DBGrid1->x() + DBGrid1->width());
+    client->installEventFilter(this);
 
     VqFecha1->OnClick = [this](QObject *s) { VqFecha1Click(s); };
     VqFecha2->OnClick = [this](QObject *s) { VqFecha2Click(s); };
@@ -113,14 +133,6 @@ void TFrmNmPlSol::FormCreate(QObject *Sender)
     DtmNmPlSol->QryConsulta = QryConsulta;
     DtsFrm->SetDataSet(DtmNmPlSol->QryNmNcmov);
     DBGrid1->SetDataSource(DtsFrm);
-    // Columns as wide as their captions, the field labels.
-    const QFontMetrics metrics(DBGrid1->horizontalHeader()->font());
-    for (int i = 0; i < DBGrid1->Columns().Count(); ++i) {
-        TColumn &column = DBGrid1->Columns()[i];
-        const int def = IndexOfField(DtmNmPlSol->QryNmNcmov->FieldDefs(), column.FieldName());
-        if (def >= 0)
-            column.SetWidth(metrics.horizontalAdvance(DtmNmPlSol->QryNmNcmov->FieldDefs()[def].displayLabel) + 16);
-    }
     VQDBQbe1->SetDataset(DtmNmPlSol->QryNmNcmov);
     gStNombProg = QStringLiteral("VNmPlsol");
     const QString today = DateToStr(Date());
@@ -153,9 +165,13 @@ void TFrmNmPlSol::EdtFecInicKeyPress(QObject *, QChar &Key)
 
 bool TFrmNmPlSol::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ScBFrmClient() && event->type() == QEvent::Resize)
+        DBGrid1->resize(std::max(0, ScBFrmClient()->width() - DBGrid1->x() - m_gridRightGap), DBGrid1->height());
     if ((watched == EdtFecInic || watched == EdtFecFina) && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->text().isEmpty()) {
+        // The filter is about the characters a key types. Delete types none,
+        // though X11 delivers it with the text U+007F: it deletes.
+        if (!key->text().isEmpty() && key->key() != Qt::Key_Delete) {
             QChar k = key->text()[0];
             EdtFecInicKeyPress(watched, k);
             if (k.isNull())

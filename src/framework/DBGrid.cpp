@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 
+#include <algorithm>
+
 // The dataset model with the titles of the grid's columns.
 class TDBGrid::TitledModel : public QIdentityProxyModel
 {
@@ -191,11 +193,27 @@ void TDBGrid::ApplyColumns()
     ApplyWidths();
 }
 
+void TDBGrid::SetFitWidthsToContents(bool fit)
+{
+    m_fitWidths = fit;
+    ApplyWidths();
+}
+
 void TDBGrid::ApplyWidths()
 {
     const int shown = m_titled->columnCount();
     for (int i = 0; i < shown && i < m_columns.Count(); ++i)
-        setColumnWidth(i, m_columns[i].Width());
+        setColumnWidth(i, m_fitWidths ? std::max(m_columns[i].Width(), FittedWidth(i)) : m_columns[i].Width());
+}
+
+int TDBGrid::FittedWidth(int column) const
+{
+    // The header's hint measures the title in bold, as it is drawn for a
+    // section of the selected row; the view's hint measures the values
+    // through the delegate that draws them.
+    const int title = horizontalHeader()->sectionSizeHint(column);
+    const int values = std::min(QTableView::sizeHintForColumn(column), MaxFittedValueWidth);
+    return std::max(title, values);
 }
 
 void TDBGrid::FollowCursor()

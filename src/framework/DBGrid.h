@@ -90,6 +90,13 @@ public:
 
     TDataSetModel *DataModel() const { return m_model; }
 
+    // When set, a column is never narrower than what it draws: its title in
+    // bold (the header shows the sections of a selected row so) and the
+    // widest of its values among the rows a view measures, up to
+    // MaxFittedValueWidth; a column's Width is the least it takes.
+    void SetFitWidthsToContents(bool fit);
+    static constexpr int MaxFittedValueWidth = 400;
+
 private:
     friend class TDBGridColumns;
     class TitledModel;
@@ -98,6 +105,7 @@ private:
     void RebuildDefaultColumns();
     void ApplyColumns();
     void ApplyWidths();
+    int FittedWidth(int column) const;
     void FollowCursor();
 
     TDBGridColumns m_columns;
@@ -105,4 +113,5 @@ private:
     TitledModel *m_titled;
     QPointer<TDataSource> m_source;
     QPointer<TDataSet> m_dataSet;
+    bool m_fitWidths = false;
 };

@@ -26,6 +26,8 @@ constexpr int kClientHeight = 433;
 constexpr int kHeaderHeight = 63;
 constexpr int kPanel3Height = 25;
 constexpr int kStatusHeight = 28;
+// Between Panel2's frame and what it holds.
+constexpr int kPanel2Margin = 1;
 // The scroll box's client keeps the room the derived form's controls are
 // placed in; a smaller form scrolls.
 constexpr int kClientAreaWidth = 650;
@@ -171,7 +173,7 @@ void TFrmFormaProcesos::BuildBody()
     BuildStatus();
 
     auto *inner = new QVBoxLayout(Panel2);
-    inner->setContentsMargins(1, 1, 1, 1);
+    inner->setContentsMargins(kPanel2Margin, kPanel2Margin, kPanel2Margin, kPanel2Margin);
     inner->setSpacing(0);
     inner->addWidget(ScBFrm, 1);
     inner->addWidget(Panel3);
@@ -192,6 +194,12 @@ void TFrmFormaProcesos::BuildStatus()
     auto *layout = new QHBoxLayout(PnlStatus);
     layout->setContentsMargins(6, 0, 6, 0);
     layout->addWidget(LblStatus);
+}
+
+int TFrmFormaProcesos::ScBFrmClientDesignWidth() const
+{
+    // The body takes the form's width; ScBFrm has no frame of its own.
+    return kClientWidth - 2 * (Panel2->frameWidth() + kPanel2Margin);
 }
 
 void TFrmFormaProcesos::FormCreate(QObject *)

@@ -81,6 +81,10 @@ public:
 
     // Where a derived form puts its controls (the client area of ScBFrm).
     QWidget *ScBFrmClient() const { return m_scBFrmClient; }
+    // The width of that client when the form has its design size: the
+    // width its controls are placed in, from whose right edge a control
+    // anchored to the right keeps its distance.
+    int ScBFrmClientDesignWidth() const;
 
     // Components, by their object names.
     QFrame *PnlFrmPrncpal = nullptr;

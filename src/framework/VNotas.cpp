@@ -19,6 +19,10 @@ TVNotas::TVNotas(QWidget *parent) : QWidget(parent)
     small.setPixelSize(10);
     m_lblForma->setFont(small);
     m_lblForma->setStyleSheet(QStringLiteral("color: #606060;"));
+    // The note takes the room the header leaves it and cuts a long title,
+    // so it never makes the form wider than its design.
+    for (QLabel *label : {m_lblTitulo, m_lblForma})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);

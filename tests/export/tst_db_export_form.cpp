@@ -18,11 +18,16 @@
 #include "plugin/UCrearProceso.h"
 #include "progress/FrmProgress.h"
 
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -91,6 +96,12 @@ private slots:
     void dateEditKeys();
     void dateButtons_data();
     void dateButtons();
+    void dateEditControlKeys_data();
+    void dateEditControlKeys();
+    void formSettings();
+    void gridFollowsTheFormsWidth_data();
+    void gridFollowsTheFormsWidth();
+    void gridColumnsShowTitlesAndValuesWhole();
 
     void failedRecordsAreLogged();
     void errorsButtonFollowsTheLastRun();
@@ -228,6 +239,145 @@ void TstExportForm::dateButtons()
     m_form->VqFecha2->click();
     QCOMPARE(m_form->EdtFecFina->text(), chosen ? QStringLiteral("05/03/2023") : QStringLiteral("31/01/2023"));
     QVERIFY(m_dialogs->Texts().isEmpty());
+}
+
+void TstExportForm::dateEditControlKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text"); // the key's text, as X11 delivers it
+    QTest::addColumn<bool>("selectAll");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("clipboard");
+    const int ctrl = int(Qt::ControlModifier);
+    // The edit holds "31/01/2023" with the cursor at its start, or all of it
+    // selected; the clipboard holds "05/03/2023".
+    QTest::newRow("Delete, with the text U+007F") << int(Qt::Key_Delete) << 0 << QStringLiteral("\x7f") << false
+                                                  << QStringLiteral("1/01/2023") << QStringLiteral("05/03/2023");
+    QTest::newRow("Delete on a selection") << int(Qt::Key_Delete) << 0 << QStringLiteral("\x7f") << true << QString()
+                                           << QStringLiteral("05/03/2023");
+    QTest::newRow("copy (3)") << int(Qt::Key_C) << ctrl << QStringLiteral("\x03") << true
+                              << QStringLiteral("31/01/2023") << QStringLiteral("31/01/2023");
+    QTest::newRow("cut (24)") << int(Qt::Key_X) << ctrl << QStringLiteral("\x18") << true << QString()
+                              << QStringLiteral("31/01/2023");
+    QTest::newRow("paste (22) is swallowed") << int(Qt::Key_V) << ctrl << QStringLiteral("\x16") << false
+                                             << QStringLiteral("31/01/2023") << QStringLiteral("05/03/2023");
+    QTest::newRow("select all (1) is swallowed") << int(Qt::Key_A) << ctrl << QStringLiteral("\x01") << false
+                                                 << QStringLiteral("31/01/2023") << QStringLiteral("05/03/2023");
+    QTest::newRow("undo (26) is swallowed") << int(Qt::Key_Z) << ctrl << QStringLiteral("\x1a") << false
+                                            << QStringLiteral("31/01/2023") << QStringLiteral("05/03/2023");
+}
+
+void TstExportForm::dateEditControlKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(bool, selectAll);
+    QFETCH(QString, after);
+    QFETCH(QString, clipboard);
+    for (QLineEdit *edit : {m_form->EdtFecInic, m_form->EdtFecFina}) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("05/03/2023"));
+        edit->setText(QStringLiteral("31/01/2023")); // the undo history starts here
+        edit->setCursorPosition(0);
+        if (selectAll)
+            edit->selectAll();
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(edit->text(), after);
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+        // A swallowed key leaves the selection as it was.
+        QCOMPARE(edit->hasSelectedText(), selectAll && !after.isEmpty());
+    }
+}
+
+void TstExportForm::formSettings()
+{
+    QCOMPARE(m_form->NotasValtiq->TituloForma(), QStringLiteral("Archivo Plano Contable Solmarenta"));
+    QCOMPARE(m_form->NotasValtiq->Forma(), QStringLiteral("FrmNmPlSol"));
+    QCOMPARE(m_form->Label1->pos(), QPoint(10, 22));
+    QCOMPARE(m_form->Label2->pos(), QPoint(149, 22));
+    QCOMPARE(m_form->VInfoAyuda->x(), 416);
+    // In Arial's metrics each caption ends before its date edit.
+    for (const auto &[label, edit] : {std::pair{m_form->Label1, m_form->EdtFecInic},
+                                      std::pair{m_form->Label2, m_form->EdtFecFina}}) {
+        const int end = label->x() + label->fontMetrics().horizontalAdvance(label->text());
+        QVERIFY2(end <= edit->x(), qPrintable(QStringLiteral("%1 ends at %2").arg(label->text()).arg(end)));
+        QVERIFY(label->geometry().right() < edit->x());
+    }
+
+    // Tab: the buttons of the panel, the grid, then the two dates.
+    const QList<QWidget *> wanted{m_form->BitBtnAcepta, m_form->VQDBQbe1, m_form->BitBtnErrores,
+                                  m_form->DBGrid1,      m_form->EdtFecInic, m_form->EdtFecFina};
+    QList<QWidget *> chain;
+    QWidget *w = m_form->BitBtnAcepta;
+    do {
+        if (wanted.contains(w))
+            chain << w;
+        w = w->nextInFocusChain();
+    } while (w != m_form->BitBtnAcepta && chain.size() < wanted.size());
+    QCOMPARE(chain, wanted);
+}
+
+void TstExportForm::gridFollowsTheFormsWidth_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("gridWidth");
+    QTest::newRow("at the design size") << 674 << 674 << 579;
+    QTest::newRow("grown") << 674 << 1200 << 1105;
+    QTest::newRow("shrunk after growing") << 1200 << 800 << 705;
+    QTest::newRow("back to the design size") << 1200 << 674 << 579;
+}
+
+void TstExportForm::gridFollowsTheFormsWidth()
+{
+    QFETCH(int, before);
+    QFETCH(int, width);
+    QFETCH(int, gridWidth);
+    m_form->resize(before, 433);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    m_form->resize(width, 433);
+    QTRY_COMPARE(m_form->width(), width);
+    QTRY_COMPARE(m_form->DBGrid1->width(), gridWidth);
+    QCOMPARE(m_form->DBGrid1->geometry().topLeft(), QPoint(38, 72));
+    QCOMPARE(m_form->DBGrid1->height(), 169);
+    QVERIFY(m_dialogs->Texts().isEmpty());
+}
+
+void TstExportForm::gridColumnsShowTitlesAndValuesWhole()
+{
+    m_form->EdtFecInic->setText(QStringLiteral("01/01/2023"));
+    m_form->EdtFecFina->setText(QStringLiteral("31/01/2023"));
+    m_form->VQDBQbe1->click();
+    QVERIFY2(m_dialogs->Texts().isEmpty(), qPrintable(m_dialogs->Texts().join(QLatin1Char('\n'))));
+    TDBGrid *grid = m_form->DBGrid1;
+    QAbstractItemModel *model = grid->model();
+    QVERIFY(model->rowCount() > 0);
+    QCOMPARE(model->columnCount(), 10);
+    grid->selectRow(0); // the titles of a selected row's sections are drawn in bold
+
+    QFont bold = grid->horizontalHeader()->font();
+    bold.setBold(true);
+    const int headerMargin = grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid->horizontalHeader());
+    const int cellMargin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    const QFontMetrics values(grid->font());
+    bool nineDigits = false;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        QVERIFY2(QFontMetrics(bold).horizontalAdvance(title) + 2 * headerMargin <= grid->columnWidth(c),
+                 qPrintable(title));
+        for (int r = 0; r < std::min(model->rowCount(), 200); ++r) {
+            const QString value = model->data(model->index(r, c)).toString();
+            if (c == 6 && value.size() == 9)
+                nineDigits = true;
+            const int drawn = values.horizontalAdvance(value) + 2 * cellMargin;
+            if (drawn <= TDBGrid::MaxFittedValueWidth)
+                QVERIFY2(drawn <= grid->columnWidth(c), qPrintable(QStringLiteral("%1: %2").arg(title, value)));
+        }
+    }
+    QCOMPARE(model->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Tercero"));
+    QVERIFY2(nineDigits, "the data has nine-digit third parties");
 }
 
 void TstExportForm::failedRecordsAreLogged()

@@ -4,7 +4,9 @@
 #include "platform/Exception.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 // The forms' data grid: its columns, their titles and widths, and its binding
@@ -33,6 +35,9 @@ private slots:
     void columnOutOfRangeIsAListError();
     void followsTheDataSource();
     void currentRowFollowsTheCursor();
+    void fittedWidthsHoldWhatIsDrawn_data();
+    void fittedWidthsHoldWhatIsDrawn();
+    void fittedWidthsFollowTheDataSetUpToALimit();
 };
 
 std::unique_ptr<TClientDataSet> TstDBGrid::Movements()
@@ -168,6 +173,75 @@ void TstDBGrid::currentRowFollowsTheCursor()
     QCOMPARE(grid.currentIndex().row(), 2);
     ds->First();
     QCOMPARE(grid.currentIndex().row(), 0);
+}
+
+void TstDBGrid::fittedWidthsHoldWhatIsDrawn_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("width"); // the column's own width
+    QTest::newRow("a title longer than the values") << "Identificación Proceso" << "7" << 20;
+    QTest::newRow("nine-digit codes under a short title") << "NIT" << "862601234" << 20;
+    QTest::newRow("a wide column keeps its width") << "NIT" << "862601234" << 300;
+}
+void TstDBGrid::fittedWidthsHoldWhatIsDrawn()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, value);
+    QFETCH(int, width);
+    TClientDataSet ds;
+    ds.AddFieldDef(TFieldDef(QStringLiteral("COD_TERC"), TFieldType::String, 20));
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("COD_TERC")).SetAsString(value);
+    ds.Post();
+    TDBGrid grid;
+    grid.SetFitWidthsToContents(true);
+    grid.Columns().Add(QStringLiteral("COD_TERC"), caption, width);
+    grid.SetDataSet(&ds);
+    QCOMPARE(Cell(grid, 0, 0), value);
+
+    // The header draws the title of a selected row's section in bold, with
+    // the style's margin at each side; a cell draws its value inside the
+    // focus frame's margin and a pixel at each side.
+    QFont bold = grid.horizontalHeader()->font();
+    bold.setBold(true);
+    const int margin = grid.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid.horizontalHeader());
+    const int title = QFontMetrics(bold).horizontalAdvance(caption) + 2 * margin;
+    const int cellMargin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    const int cell = QFontMetrics(grid.font()).horizontalAdvance(value) + 2 * cellMargin;
+    const int needed = std::max({title, cell, width});
+    QVERIFY2(grid.columnWidth(0) >= needed, qPrintable(QStringLiteral("%1 < %2 (title %3, value %4)")
+                                                           .arg(grid.columnWidth(0)).arg(needed).arg(title).arg(cell)));
+    // And no wider than a few pixels of frame beyond that.
+    QVERIFY2(grid.columnWidth(0) <= needed + 4, qPrintable(QString::number(grid.columnWidth(0))));
+}
+
+void TstDBGrid::fittedWidthsFollowTheDataSetUpToALimit()
+{
+    const auto oneRow = [](const QString &value) {
+        auto ds = std::make_unique<TClientDataSet>();
+        ds->AddFieldDef(TFieldDef(QStringLiteral("OBS_ERVA"), TFieldType::String, 250));
+        ds->CreateDataSet();
+        ds->Append();
+        ds->FieldByName(QStringLiteral("OBS_ERVA")).SetAsString(value);
+        ds->Post();
+        return ds;
+    };
+    auto shortValue = oneRow(QStringLiteral("Enero"));
+    auto longValue = oneRow(QString(300, QLatin1Char('W')));
+    TDBGrid grid;
+    grid.SetFitWidthsToContents(true);
+    grid.Columns().Add(QStringLiteral("OBS_ERVA"), QStringLiteral("Obs"), 10);
+    grid.SetDataSet(shortValue.get());
+    const int narrow = grid.columnWidth(0);
+    QVERIFY(narrow > 10);
+    QVERIFY(narrow < TDBGrid::MaxFittedValueWidth);
+    // A value wider than the limit is cut there (and elided when drawn).
+    grid.SetDataSet(longValue.get());
+    QCOMPARE(grid.columnWidth(0), TDBGrid::MaxFittedValueWidth);
+    grid.SetDataSet(shortValue.get());
+    QCOMPARE(grid.columnWidth(0), narrow);
 }
 
 QTEST_MAIN(TstDBGrid)
