@@ -116,7 +116,7 @@ void TConnection::Open()
     if (m_dbmsType == TDbmsType::Sqlite) {
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-        pragma.exec(QStringLiteral("PRAGMA busy_timeout = 10000"));
+        WaitForLocksOften(db, std::chrono::seconds(10));
         RegisterSqliteFunctions(db);
     }
     if (AfterConnect) {
@@ -146,8 +146,17 @@ void TConnection::Close()
 void TConnection::StartTransaction()
 {
     Open();
-    if (!SqlDatabase().transaction())
-        Fail(QStringLiteral("Cannot start a transaction"), SqlDatabase().lastError().text());
+    QSqlDatabase db = SqlDatabase();
+    if (m_dbmsType == TDbmsType::Sqlite) {
+        // The write lock is taken at the start, waiting for its turn: a
+        // transaction begun as a read cannot take it later while another
+        // session writes, and would fail at once.
+        QSqlQuery begin(db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            Fail(QStringLiteral("Cannot start a transaction"), begin.lastError().text());
+    } else if (!db.transaction()) {
+        Fail(QStringLiteral("Cannot start a transaction"), db.lastError().text());
+    }
     m_inTransaction = true;
 }
 
@@ -156,8 +165,14 @@ void TConnection::Commit()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    if (!SqlDatabase().commit())
-        Fail(QStringLiteral("Cannot commit"), SqlDatabase().lastError().text());
+    QSqlDatabase db = SqlDatabase();
+    if (!db.commit()) {
+        const QString error = db.lastError().text();
+        // A commit that fails leaves the transaction open, and with it the
+        // locks other sessions wait for: it is rolled back.
+        db.rollback();
+        Fail(QStringLiteral("Cannot commit"), error);
+    }
 }
 
 void TConnection::Rollback()

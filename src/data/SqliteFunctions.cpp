@@ -5,7 +5,9 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
+#include <cstdint>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -25,14 +27,41 @@ void Chr(sqlite3_context *context, int argc, sqlite3_value **argv)
     sqlite3_result_text(context, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
-} // namespace
+// The busy handler: `limitMs` is the wait allowed, `attempt` counts the
+// tries of the one statement that waits (0 on its first). A thread waits for
+// one statement at a time, so the start of its wait is kept per thread.
+int RetryOften(void *limitMs, int attempt)
+{
+    using Clock = std::chrono::steady_clock;
+    thread_local Clock::time_point since;
+    const Clock::time_point now = Clock::now();
+    if (attempt == 0)
+        since = now;
+    if (now - since >= std::chrono::milliseconds(reinterpret_cast<std::intptr_t>(limitMs)))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
 
-void RegisterSqliteFunctions(QSqlDatabase &db)
+sqlite3 *RawHandle(QSqlDatabase &db)
 {
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return;
-    sqlite3 *raw = *static_cast<sqlite3 *const *>(handle.data());
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+} // namespace
+
+void WaitForLocksOften(QSqlDatabase &db, std::chrono::milliseconds limit)
+{
+    if (sqlite3 *raw = RawHandle(db))
+        sqlite3_busy_handler(raw, RetryOften, reinterpret_cast<void *>(static_cast<std::intptr_t>(limit.count())));
+}
+
+void RegisterSqliteFunctions(QSqlDatabase &db)
+{
+    sqlite3 *raw = RawHandle(db);
     if (!raw)
         return;
     if (sqlite3_create_function(raw, "CHR", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Chr, nullptr, nullptr) != SQLITE_OK)

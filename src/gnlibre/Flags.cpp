@@ -78,11 +78,6 @@ TParams ControlParams(const SequenceRequest &r, std::optional<int32_t> number = 
     return p;
 }
 
-bool IsSqlite(const TConnection &db)
-{
-    return db.DbmsType() == TDbmsType::Sqlite;
-}
-
 // The transaction of one request. Inside a transaction of the caller the
 // request joins it, and the lock lasts until the caller ends it.
 class ControlTransaction
@@ -92,10 +87,7 @@ public:
     {
         if (db.InTransaction())
             return;
-        if (IsSqlite(db))
-            db.ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
-        else
-            db.StartTransaction();
+        db.StartTransaction();
         m_owned = true;
     }
     ~ControlTransaction() { RollbackQuietly(); }
@@ -109,10 +101,7 @@ public:
         if (!m_owned)
             return;
         m_owned = false;
-        if (IsSqlite(m_db))
-            m_db.ExecSQL(QStringLiteral("COMMIT"));
-        else
-            m_db.Commit();
+        m_db.Commit();
     }
 
     void RollbackQuietly() noexcept
@@ -121,10 +110,7 @@ public:
             return;
         m_owned = false;
         try {
-            if (IsSqlite(m_db))
-                m_db.ExecSQL(QStringLiteral("ROLLBACK"));
-            else
-                m_db.Rollback();
+            m_db.Rollback();
         } catch (...) {
             // The failure that brought us here is the one to report.
         }

@@ -6,6 +6,7 @@
 #include "platform/Exception.h"
 #include "support/TestSuite.h"
 
+#include <QSqlQuery>
 #include <QtTest>
 #include <memory>
 
@@ -56,6 +57,8 @@ private slots:
 
     void rollbackLeavesNothing();
     void commitKeeps();
+    void sqliteTransactionTakesTheWriteLockAtItsStart();
+    void failedCommitLeavesNoLockBehind();
     void afterConnectRunsOnConnect();
 
     void cachedUpdatesApplyInOneTransaction();
@@ -449,6 +452,74 @@ void TstDbConnection::commitKeeps()
     TConnection other;
     m_root->Configure(other, false);
     QCOMPARE(other.OpenSQL(QStringLiteral("SELECT COUNT(*) FROM T_MOVI")).rows[0][0].AsInteger(), 1);
+}
+
+namespace {
+
+// A second session on the SQLite file of `c` that never waits for a lock.
+QSqlDatabase ImpatientSession(const TConnection &c)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("impatient"));
+    db.setDatabaseName(c.Database);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+    db.open();
+    return db;
+}
+
+// True when the session could take the file's write lock (and let it go).
+bool CanWrite(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return false;
+    q.exec(QStringLiteral("ROLLBACK"));
+    return true;
+}
+
+} // namespace
+
+void TstDbConnection::sqliteTransactionTakesTheWriteLockAtItsStart()
+{
+    if (TestSuite::IsPg())
+        QSKIP("PostgreSQL locks rows, not the database");
+    CreateMovements();
+    {
+        QSqlDatabase other = ImpatientSession(Db());
+        QVERIFY(CanWrite(other));
+        // A transaction that has only begun already holds the lock, so it
+        // never has to take it later while another session writes.
+        Db().StartTransaction();
+        QVERIFY(!CanWrite(other));
+        Db().Rollback();
+        QVERIFY(CanWrite(other));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("impatient"));
+}
+
+void TstDbConnection::failedCommitLeavesNoLockBehind()
+{
+    if (TestSuite::IsPg())
+        QSKIP("a commit on PostgreSQL does not wait for readers");
+    CreateMovements();
+    Db().ExecSQL(QStringLiteral("INSERT INTO T_MOVI (COD_MOVI) VALUES (1)"));
+    {
+        QSqlDatabase other = ImpatientSession(Db());
+        // A reader in the middle of its rows: the commit cannot write the
+        // file until it is done, and gives up after its wait.
+        QSqlQuery reading(other);
+        reading.setForwardOnly(true);
+        QVERIFY(reading.exec(QStringLiteral("SELECT COD_MOVI FROM T_MOVI")));
+        QVERIFY(reading.next());
+        Db().StartTransaction();
+        Db().ExecSQL(QStringLiteral("INSERT INTO T_MOVI (COD_MOVI) VALUES (2)"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, Db().Commit());
+        QVERIFY(!Db().InTransaction());
+        // The failed transaction is gone, and with it the write lock.
+        QVERIFY(CanWrite(other));
+        reading.finish();
+        QCOMPARE(Count(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("impatient"));
 }
 
 void TstDbConnection::afterConnectRunsOnConnect()
