@@ -8,6 +8,13 @@ TVNmPlSolDmr::TVNmPlSolDmr(const TServerLogin &login)
     TConnectionAlias::Read(login.alias).ApplyTo(m_connection);
     m_connection.UserName = login.userName;
     m_connection.SetPassword(login.password);
+    m_connection.AfterConnect = [](TConnection &c) {
+        // The export's grouped query has one group for about five movements;
+        // with PostgreSQL's default 4 MB the server sorts them on disk, with
+        // this much for this session alone it groups them in a hash table.
+        if (c.DbmsType() == TDbmsType::PostgreSql)
+            c.ExecSQL(QStringLiteral("SET work_mem = '%1'").arg(QLatin1String(SessionWorkMem)));
+    };
     m_connection.Open();
 }
 

@@ -56,6 +56,7 @@ private slots:
     void logRowsAreNumberedByTheDatabase();
     void sequenceControlIsUniquePerCompanyAndTable();
     void groupedMovementsReadOnlyTheDateIndex();
+    void serverSessionGroupsInMemory();
 
     void serverIsFoundByProgId();
     void providersRunTheClientsStatement_data();
@@ -232,6 +233,15 @@ void TstAppServer::groupedMovementsReadOnlyTheDateIndex()
         QVERIFY2(plan.join(u'\n').contains(QLatin1String("USING COVERING INDEX nm_ncmov_fec_grupo (FEC_PROC>? AND FEC_PROC<?)")),
                  qPrintable(plan.join(u'\n')));
     }
+}
+
+void TstAppServer::serverSessionGroupsInMemory()
+{
+    if (!TestSuite::IsPg())
+        QSKIP("a setting of PostgreSQL sessions");
+    // Through the server's own connection, as the export's statements run.
+    const TDataPacket p = m_server->GetRecords(QStringLiteral("DtsPTemporal"), QStringLiteral("SHOW work_mem"), TParams());
+    QCOMPARE(p.rows.at(0).at(0).ToString(), QLatin1String(TVNmPlSolDmr::SessionWorkMem));
 }
 
 void TstAppServer::serverIsFoundByProgId()
