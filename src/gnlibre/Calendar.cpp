@@ -82,7 +82,7 @@ TDateTime CheckInRange(TDateTime value)
     const year_month_day ymd{epoch + days{static_cast<int64_t>(whole)}};
     // Outside the calendar's years, so this raises.
     EncodeDate(int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())));
-    throw EDateEncodeError(QStringLiteral("Invalid argument to date encode"));
+    throw EDateEncodeError(QStringLiteral("Fecha no válida"));
 }
 
 // A moment moved by whole days, its time of day kept whatever the sign of

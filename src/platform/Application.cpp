@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -36,7 +37,10 @@ void ChooseFallbackPlatform()
 
 } // namespace
 
-TApplication::TApplication() = default;
+TApplication::TApplication()
+{
+    Translations::InstallQtTranslations(Translations::LanguageSetting());
+}
 
 TApplication *TApplication::Instance()
 {

@@ -408,7 +408,7 @@ TDateTime StrToDate(const QString &text, const TFormatSettings &fs)
 {
     TDateTime v = 0;
     if (!TryStrToDate(text, v, fs))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw EConvertError(QStringLiteral("'%1' no es una fecha válida").arg(text));
     return v;
 }
 
@@ -443,6 +443,6 @@ TDateTime StrToDateTime(const QString &text, const TFormatSettings &fs)
 {
     TDateTime v = 0;
     if (!TryStrToDateTime(text, v, fs))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        throw EConvertError(QStringLiteral("'%1' no es una fecha y hora válida").arg(text));
     return v;
 }

@@ -313,7 +313,7 @@ DecimalText RoundToDecimals(double value, int decimals)
 {
     DecimalText t;
     if (!std::isfinite(value))
-        throw EConvertError(QStringLiteral("Invalid floating point value"));
+        throw EConvertError(QStringLiteral("Número no válido (infinito o indefinido)"));
     decimals = qMax(decimals, 0);
     const Digits d = RoundDigits(Shortest(std::fabs(value)), decimals);
     t.negative = value < 0 && !d.digits.empty();
@@ -456,7 +456,7 @@ double StrToFloat(const QString &text, const TFormatSettings &fs)
 {
     double v = 0;
     if (!TryStrToFloat(text, v, fs))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw EConvertError(QStringLiteral("'%1' no es un número válido").arg(text));
     return v;
 }
 
@@ -509,7 +509,7 @@ int32_t StrToInt(const QString &text)
 {
     int32_t v = 0;
     if (!TryStrToInt(text, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw EConvertError(QStringLiteral("'%1' no es un número entero válido").arg(text));
     return v;
 }
 
@@ -517,7 +517,7 @@ int64_t StrToInt64(const QString &text)
 {
     int64_t v = 0;
     if (!TryStrToInt64(text, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw EConvertError(QStringLiteral("'%1' no es un número entero válido").arg(text));
     return v;
 }
 

@@ -147,7 +147,7 @@ bool Variant::IsOrdinal() const
 
 void Variant::CastError(const char *target) const
 {
-    throw EVariantTypeCastError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+    throw EVariantTypeCastError(QStringLiteral("No se puede convertir un valor de tipo (%1) al tipo (%2)")
                                     .arg(KindName(), QLatin1String(target)));
 }
 
@@ -184,7 +184,7 @@ int64_t Variant::AsInt64() const
         return static_cast<int64_t>(m_uint);
     case Kind::UInt64:
         if (m_uint > uint64_t(std::numeric_limits<int64_t>::max()))
-            throw EVariantError(QStringLiteral("Variant overflow: %1").arg(m_uint));
+            throw EVariantError(QStringLiteral("Valor fuera de rango: %1").arg(m_uint));
         return static_cast<int64_t>(m_uint);
     case Kind::Boolean: return m_int ? -1 : 0;
     case Kind::Currency: {
@@ -199,12 +199,12 @@ int64_t Variant::AsInt64() const
         if (!TryStrToFloat(m_string, d))
             CastError("Int64");
         if (std::fabs(d) >= 9.2e18)
-            throw EVariantError(QStringLiteral("Variant overflow: %1").arg(m_string));
+            throw EVariantError(QStringLiteral("Valor fuera de rango: %1").arg(m_string));
         return static_cast<int64_t>(std::nearbyint(d));
     }
     case Kind::Single: case Kind::Double: case Kind::Date:
         if (!std::isfinite(m_double) || std::fabs(m_double) >= 9.2e18)
-            throw EVariantError(QStringLiteral("Variant overflow: %1").arg(m_double));
+            throw EVariantError(QStringLiteral("Valor fuera de rango: %1").arg(m_double));
         return static_cast<int64_t>(std::nearbyint(m_double));
     default:
         CastError("Int64");
@@ -215,7 +215,7 @@ int32_t Variant::AsInteger() const
 {
     const int64_t v = AsInt64();
     if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-        throw EVariantError(QStringLiteral("Variant overflow: %1 does not fit an Integer").arg(v));
+        throw EVariantError(QStringLiteral("Valor fuera de rango: %1 no cabe en un Integer").arg(v));
     return static_cast<int32_t>(v);
 }
 
@@ -223,7 +223,7 @@ int16_t Variant::AsSmallInt() const
 {
     const int64_t v = AsInt64();
     if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
-        throw EVariantError(QStringLiteral("Variant overflow: %1 does not fit a SmallInt").arg(v));
+        throw EVariantError(QStringLiteral("Valor fuera de rango: %1 no cabe en un SmallInt").arg(v));
     return static_cast<int16_t>(v);
 }
 
@@ -389,7 +389,7 @@ bool Variant::operator==(const Variant &o) const
 int Variant::Compare(const Variant &o) const
 {
     if (IsNull() || o.IsNull() || IsArray() || o.IsArray())
-        throw EVariantTypeCastError(QStringLiteral("Could not compare variant of type (%1) with type (%2)")
+        throw EVariantTypeCastError(QStringLiteral("No se puede comparar un valor de tipo (%1) con uno de tipo (%2)")
                                         .arg(KindName(), o.KindName()));
     // Texts compare as texts; an empty value against a text is the empty text.
     if ((IsString() || IsEmpty()) && (o.IsString() || o.IsEmpty()) && (IsString() || o.IsString())) {

@@ -45,7 +45,7 @@ QStringList ExpectedEntries(TConnection &c)
         out << QStringLiteral("Tercero no Existe en Maestro de Tercero. [%1]").arg(row.at(0).AsInt64());
     const TDataPacket empty = c.OpenSQL(QStringLiteral("SELECT COUNT(*) FROM nm_ncmov WHERE CAM_RELA = ''"));
     if (empty.rows.at(0).at(0).AsInt64() > 0)
-        out << QStringLiteral("'' is not a valid integer value");
+        out << QStringLiteral("'' no es un número entero válido");
     return out;
 }
 
@@ -178,7 +178,7 @@ void TstReportPdf::runWithErrorsWritesTheReport()
     for (const QString &w : wanted)
         QVERIFY2(text.contains(w), qPrintable(QStringLiteral("the PDF lacks \"%1\":\n%2").arg(w, text)));
     // The run logs those entries and nothing else.
-    static const QRegularExpression entryLine(QStringLiteral("no Existe en Maestro|is not a valid"));
+    static const QRegularExpression entryLine(QStringLiteral("no Existe en Maestro|no es un número entero válido"));
     QCOMPARE(text.count(entryLine), entries.size());
 
     // Page 1 renders: letter paper at 80 dots per inch.

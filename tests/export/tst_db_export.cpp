@@ -196,7 +196,7 @@ void TstExport::failingRecordsInTheReport()
     QVERIFY2(report.contains(QLatin1String("Cuenta Contable no Existe en Maestro de Cuentas. [99999999]")), qPrintable(report));
     QVERIFY2(report.contains(QLatin1String("Cuenta Contable no Existe en Maestro de Cuentas. [99999998]")), qPrintable(report));
     QVERIFY2(report.contains(QLatin1String("Tercero no Existe en Maestro de Tercero. [111]")), qPrintable(report));
-    QVERIFY2(report.contains(QLatin1String("'' is not a valid integer value")), qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("'' no es un número entero válido")), qPrintable(report));
     QVERIFY2(report.contains(QLatin1String("Tercero no Existe en Maestro de Tercero. []")), qPrintable(report));
     QCOMPARE(report.count(QLatin1String("Tercero no Existe")), 2);
 }

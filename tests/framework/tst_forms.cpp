@@ -244,10 +244,10 @@ void TestForms::fechaHandlerFailureIsShown()
     int calls = 0;
     button.OnClick = [&](QObject *) {
         if (++calls == 1)
-            throw EConvertError(QStringLiteral("'x' is not a valid date"));
+            throw EConvertError(QStringLiteral("'x' no es una fecha válida"));
     };
     button.click();
-    QCOMPARE(m_dialogs->Texts(), QStringList{QStringLiteral("'x' is not a valid date")});
+    QCOMPARE(m_dialogs->Texts(), QStringList{QStringLiteral("'x' no es una fecha válida")});
     button.click();
     QCOMPARE(calls, 2);
     QCOMPARE(m_dialogs->Texts().size(), 1);
@@ -307,10 +307,10 @@ void TestForms::qbeSetupFailureLeavesDatasetClosed()
     query.SetSQL(QStringLiteral("SELECT COD_EMPR FROM gn_empre"));
     TVQDBQbe qbe;
     qbe.SetDataset(&query);
-    qbe.OnSetupParametros = [] { throw EConvertError(QStringLiteral("'31/02/2023' is not a valid date")); };
+    qbe.OnSetupParametros = [] { throw EConvertError(QStringLiteral("'31/02/2023' no es una fecha válida")); };
     qbe.click();
     QVERIFY(!query.Active());
-    QCOMPARE(m_dialogs->Texts(), QStringList{QStringLiteral("'31/02/2023' is not a valid date")});
+    QCOMPARE(m_dialogs->Texts(), QStringList{QStringLiteral("'31/02/2023' no es una fecha válida")});
     qbe.OnSetupParametros = {};
     qbe.click();
     QVERIFY(query.Active());

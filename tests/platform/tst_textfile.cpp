@@ -463,12 +463,12 @@ void TestTextFile::dialogsServiceAndApplication()
     ShowMessage(QStringLiteral("Proceso Terminado Exitosamente"));
     scripted->QueueAnswer(TModalResult::No);
     QCOMPARE(MessageDlg(QStringLiteral("¿Seguro?"), TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo), TModalResult::No);
-    QVERIFY(!Application()->Guard([] { throw EConvertError(QStringLiteral("'x' is not a valid date")); }));
+    QVERIFY(!Application()->Guard([] { throw EConvertError(QStringLiteral("'x' no es una fecha válida")); }));
     QVERIFY(Application()->Guard([] {}));
     QVERIFY(!Application()->Guard([] { throw 42; }));
 
     QCOMPARE(scripted->Texts(), (QStringList{QStringLiteral("Proceso Terminado Exitosamente"), QStringLiteral("¿Seguro?"),
-                                             QStringLiteral("'x' is not a valid date"), QStringLiteral("Unknown error")}));
+                                             QStringLiteral("'x' no es una fecha válida"), QStringLiteral("Unknown error")}));
     QCOMPARE(scripted->ShownMessages()[0].caption, QStringLiteral("Valtiq Nómina"));
     QCOMPARE(scripted->ShownMessages()[0].type, TMsgDlgType::Information);
     QCOMPARE(scripted->ShownMessages()[2].type, TMsgDlgType::Error);

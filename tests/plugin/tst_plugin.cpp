@@ -386,7 +386,7 @@ void TestPlugin::resize()
         QCOMPARE(m_dialogs->ShownMessages().first().type, TMsgDlgType::Error);
         // The conversion error names the text that is not an integer.
         const QString bad = StrToIntDef(width, INT32_MIN) == INT32_MIN ? width : height;
-        QCOMPARE(m_dialogs->Texts().first(), QStringLiteral("'%1' is not a valid integer value").arg(bad));
+        QCOMPARE(m_dialogs->Texts().first(), QStringLiteral("'%1' no es un número entero válido").arg(bad));
     } else {
         QCOMPARE(FrmNmPlSol->size(), expected);
         QVERIFY(m_dialogs->Texts().isEmpty());
