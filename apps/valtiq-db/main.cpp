@@ -8,6 +8,8 @@
 #include "platform/Exception.h"
 #include "ProgramInfo.h"
 #include "SessionPassword.h"
+#include "SuiteRoot.h"
+#include "platform/SuitePaths.h"
 
 #include <QDate>
 #include <QDir>
@@ -23,22 +25,46 @@ namespace {
 constexpr int ExitFailure = 1;
 
 const char *const Usage =
-    "usage: valtiq-db init --alias NAME [--user U] [--password-stdin]\n"
+    "usage: valtiq-db init --alias NAME [--create-root] [--user USER] [--password-stdin]\n"
     "       valtiq-db demo --alias NAME [--movements N] [--seed S] [--month YYYY-MM]\n"
-    "                      [--with-errors] [--user U] [--password-stdin]\n"
+    "                      [--with-errors] [--force] [--user USER] [--password-stdin]\n"
+    "       valtiq-db --help | --version\n"
     "\n"
-    "  init   creates the tables and indexes that are missing (running it again\n"
-    "         is harmless); for SQLite also the database file and its folder.\n"
-    "  demo   creates what is missing and replaces the contents of the tables by\n"
-    "         demo data: two companies, their accounting set-up, third parties,\n"
-    "         related items, countries and divisions, and N payroll accounting\n"
-    "         movements of one month (default 2000, the current month, seed 1).\n"
-    "         --with-errors adds movements that the export must refuse.\n"
+    "Commands:\n"
+    "  init              create the tables and indexes that are missing (running it\n"
+    "                    again is harmless); for SQLite also the database file and\n"
+    "                    its folder\n"
+    "  demo              create what is missing and replace the contents of the\n"
+    "                    tables by demo data: two companies, their accounting set-up,\n"
+    "                    third parties, related items, countries and divisions, and\n"
+    "                    the balanced payroll postings of one month\n"
     "\n"
-    "The alias is a section of Version/Conexiones.ini under the suite root\n"
-    "(VALTIQ_ROOT). For a database server, --user names the user and the\n"
-    "password is read from the environment variable VALTIQ_PASSWORD or, with\n"
-    "--password-stdin, from the first line of standard input.\n";
+    "Options:\n"
+    "  --alias NAME      the connection alias, a section of Version/Conexiones.ini\n"
+    "                    under the suite root\n"
+    "  --create-root     (init) lay out the suite root first: Version/Textos.ini with\n"
+    "                    commented regional settings, Version/Conexiones.ini with a\n"
+    "                    SQLite alias NAME (Datos/name.db), the flat files' folder;\n"
+    "                    what is there already is kept\n"
+    "  --movements N     (demo) the number of movements, two a posting (default 2000;\n"
+    "                    an odd N gets one more)\n"
+    "  --seed S          (demo) the seed of the generator (default 1): the same seed\n"
+    "                    gives the same rows\n"
+    "  --month YYYY-MM   (demo) the month of the movements (default: the current one)\n"
+    "  --with-errors     (demo) add three movements that the export must refuse\n"
+    "  --force           (demo) replace the contents even when the database holds\n"
+    "                    rows the demo did not write\n"
+    "  --user USER       the user of a database server\n"
+    "  --password-stdin  read the password from the first line of standard input\n"
+    "  --help, -h        print this help\n"
+    "  --version         print the version\n"
+    "\n"
+    "Environment:\n"
+    "  VALTIQ_ROOT       the suite root (default ~/Valtiq)\n"
+    "  VALTIQ_PASSWORD   the password, when --password-stdin is not given\n"
+    "\n"
+    "Exit status: 0 done; 1 failed or refused (a failed demo leaves the rows as they\n"
+    "were); 2 usage error.\n";
 
 struct Options
 {
@@ -46,6 +72,8 @@ struct Options
     QString alias;
     QString user;
     bool passwordStdin = false;
+    bool createRoot = false;
+    bool force = false;
     TDemoOptions demo;
 };
 
@@ -122,6 +150,10 @@ Options Parse(const QStringList &args)
             o.demo.month = month;
         } else if (demo && a == QLatin1String("--with-errors")) {
             o.demo.withErrors = true;
+        } else if (demo && a == QLatin1String("--force")) {
+            o.force = true;
+        } else if (!demo && a == QLatin1String("--create-root")) {
+            o.createRoot = true;
         } else if (a == QLatin1String("--password") || a.startsWith(QLatin1String("--password="))) {
             throw UsageError(QStringLiteral("a password is never taken as an argument: use VALTIQ_PASSWORD or --password-stdin"));
         } else {
@@ -133,6 +165,10 @@ Options Parse(const QStringList &args)
     }
     if (o.alias.trimmed().isEmpty())
         throw UsageError(QStringLiteral("--alias NAME is required"));
+    // The alias becomes a section of Conexiones.ini and the name of its file.
+    static const QRegularExpression aliasName(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    if (o.createRoot && !aliasName.match(o.alias).hasMatch())
+        throw UsageError(QStringLiteral("--create-root takes an alias of letters, digits, '_' and '-', not '%1'").arg(o.alias));
     return o;
 }
 
@@ -159,6 +195,13 @@ int Run(const Options &o)
 {
     QElapsedTimer timer;
     timer.start();
+    if (o.createRoot) {
+        const QStringList made = SuiteRoot::Create(o.alias);
+        Out() << "valtiq-db: suite root " << SuitePaths::Root() << (made.isEmpty() ? " already laid out\n" : "\n");
+        for (const QString &path : made)
+            Out() << "  " << path << "\n";
+        Out().flush();
+    }
     TConnection c;
     Connect(c, o);
     if (o.command == QLatin1String("init")) {
@@ -166,6 +209,21 @@ int Run(const Options &o)
         Out() << "valtiq-db: schema of alias '" << o.alias << "' (" << c.DriverName() << ", " << c.Database
               << ") ready: " << TSchema::TableNames().size() << " tables, " << Seconds(timer.elapsed()) << " s\n";
         return 0;
+    }
+    if (!o.force) {
+        // Rows the demo did not write are somebody's work: replacing them
+        // takes --force.
+        TSchema::Create(c);
+        const QStringList foreign = TDemoData::ForeignContents(c);
+        if (!foreign.isEmpty()) {
+            Err() << "valtiq-db: demo: la base de datos del alias '" << o.alias << "' tiene datos que no son de la "
+                  << "demostración (" << foreign.join(QStringLiteral(", ")) << ").\n"
+                  << "  demo reemplazaría todo el contenido de sus tablas: "
+                  << TDemoData::Contents(c).join(QStringLiteral(", ")) << ".\n"
+                  << "  Para reemplazarlo, dé --force.\n";
+            Err().flush();
+            return ExitFailure;
+        }
     }
     const TDemoSummary s = TDemoData::Fill(c, o.demo);
     const qint64 filled = timer.elapsed();

@@ -159,6 +159,12 @@ void TstReportPdf::runWithErrorsWritesTheReport()
     QVERIFY2(host.exitCode == 1, qPrintable(QStringLiteral("exit %1\n%2%3").arg(host.exitCode).arg(host.out, host.err)));
     QVERIFY(host.out.contains(QStringLiteral("Proceso Terminado con Errores. Por Favor Verifique")));
     QVERIFY2(QFileInfo(pdf).size() > 0, "no report written");
+    // The demo's postings balance, and the refused movements write nothing.
+    static const QRegularExpression debit(QStringLiteral("^total débitos: (.+)$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression credit(QStringLiteral("^total créditos: (.+)$"), QRegularExpression::MultilineOption);
+    QVERIFY2(debit.match(host.err).hasMatch() && credit.match(host.err).hasMatch(), qPrintable(host.err));
+    QCOMPARE(debit.match(host.err).captured(1), credit.match(host.err).captured(1));
+    QVERIFY(debit.match(host.err).captured(1).toDouble() > 0);
 
     const QString text = PdfText(pdf);
     QVERIFY2(!text.isEmpty(), "pdftotext read nothing");

@@ -4,6 +4,8 @@
 #include "demo/DemoData.h"
 #include "appserver/Schema.h"
 #include "data/Connection.h"
+#include "data/ConnectionAlias.h"
+#include "platform/IniFile.h"
 #include "platform/Exception.h"
 #include "support/TestSuite.h"
 
@@ -23,6 +25,12 @@ struct Outcome
 QString Program()
 {
     return QDir(qEnvironmentVariable("VALTIQ_BIN_DIR")).filePath(QStringLiteral("valtiq-db"));
+}
+
+QString ReadText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 int64_t CountOf(TConnection &c, const QString &sql)
@@ -89,6 +97,11 @@ private slots:
     void sameSeedSameDatabase();
     void demoShape();
     void withErrorsAddsFailingMovements();
+    void demoPostingsBalance();
+    void demoOnAServerAnalyzesItsOwnTables();
+    void demoKeepsRowsItDidNotWrite_data();
+    void demoKeepsRowsItDidNotWrite();
+    void initLaysOutTheSuiteRoot();
     void badAliasNamesAliasAndFile();
     void passwordFromStdinAndNeverShown();
     void usageErrors_data();
@@ -303,6 +316,131 @@ void TstValtiqDb::withErrorsAddsFailingMovements()
              503);
 }
 
+void TstValtiqDb::demoPostingsBalance()
+{
+    VALTIQ_REQUIRE_DATABASE();
+    Connect();
+    const Outcome o = Run({QStringLiteral("demo"), QStringLiteral("--alias"), m_root->Alias(), QStringLiteral("--movements"),
+                           QStringLiteral("4001"), QStringLiteral("--seed"), QStringLiteral("5"),
+                           QStringLiteral("--month"), QStringLiteral("2023-01")});
+    QVERIFY2(o.exitCode == 0, qPrintable(o.err));
+    // Two movements a posting: an odd count gets one more.
+    QCOMPARE(CountOf(*m_db, QStringLiteral("SELECT COUNT(*) FROM nm_ncmov")), 4002);
+    const auto cents = [&](const char *nature) {
+        return CountOf(*m_db, QStringLiteral("SELECT CAST(ROUND(SUM(VAL_TRAN) * 100) AS BIGINT) FROM nm_ncmov "
+                                             "WHERE NAT_TRAN = '%1'").arg(QLatin1String(nature)));
+    };
+    QVERIFY(cents("D") > 0);
+    QCOMPARE(cents("D"), cents("C"));
+    // Posting by posting: the postings of each day balance.
+    QCOMPARE(CountOf(*m_db, QStringLiteral(
+                 "SELECT COUNT(*) FROM (SELECT FEC_PROC, NRO_DOCU, SUM(CASE WHEN NAT_TRAN = 'D' THEN VAL_TRAN ELSE -VAL_TRAN END) AS s "
+                 "FROM nm_ncmov GROUP BY FEC_PROC, NRO_DOCU) g WHERE ABS(g.s) > 0.001")),
+             0);
+}
+
+void TstValtiqDb::demoOnAServerAnalyzesItsOwnTables()
+{
+    VALTIQ_REQUIRE_DATABASE();
+    if (!TestSuite::IsPg())
+        QSKIP("SQLite has no other owner's tables");
+    Connect();
+    const Outcome o = Run({QStringLiteral("demo"), QStringLiteral("--alias"), m_root->Alias(), QStringLiteral("--movements"),
+                           QStringLiteral("100")});
+    QVERIFY2(o.exitCode == 0, qPrintable(o.err));
+    // The test user owns the demo's tables and no catalog of the server.
+    QVERIFY2(!o.err.contains(QLatin1String("WARNING")) && !o.err.contains(QLatin1String("superuser")), qPrintable(o.err));
+}
+
+void TstValtiqDb::demoKeepsRowsItDidNotWrite_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("a company of its own")
+        << "INSERT INTO gn_empre (COD_EMPR, NOM_EMPR, NIT_EMPR) VALUES (7, 'MI EMPRESA', '800000001-1')"
+        << "la empresa 7 (MI EMPRESA)";
+    QTest::newRow("a demo company renamed") << "UPDATE gn_empre SET NOM_EMPR = 'NOMINA REAL' WHERE COD_EMPR = 1"
+                                            << "la empresa 1 (NOMINA REAL)";
+    QTest::newRow("rows and no demo company") << "DELETE FROM gn_empre" << "nm_ncmov: 10 filas";
+}
+
+void TstValtiqDb::demoKeepsRowsItDidNotWrite()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, named);
+    VALTIQ_REQUIRE_DATABASE();
+    Connect();
+    const QStringList demo = {QStringLiteral("demo"), QStringLiteral("--alias"), m_root->Alias(),
+                              QStringLiteral("--movements"), QStringLiteral("10")};
+    Outcome o = Run(demo);
+    QVERIFY2(o.exitCode == 0, qPrintable(o.err));
+    m_db->ExecSQL(change);
+    const QByteArray before = Checksum(*m_db);
+
+    o = Run(demo + QStringList{QStringLiteral("--movements"), QStringLiteral("20")});
+    QCOMPARE(o.exitCode, 1);
+    QVERIFY2(o.err.contains(named), qPrintable(o.err));
+    // What would go, and how to make it go.
+    QVERIFY2(o.err.contains(QLatin1String("nm_ncmov: 10 filas")), qPrintable(o.err));
+    QVERIFY2(o.err.contains(QLatin1String("--force")), qPrintable(o.err));
+    QCOMPARE(Checksum(*m_db), before);
+
+    o = Run(demo + QStringList{QStringLiteral("--movements"), QStringLiteral("20"), QStringLiteral("--force")});
+    QVERIFY2(o.exitCode == 0, qPrintable(o.err));
+    QCOMPARE(CountOf(*m_db, QStringLiteral("SELECT COUNT(*) FROM nm_ncmov")), 20);
+    QCOMPARE(CountOf(*m_db, QStringLiteral("SELECT COUNT(*) FROM gn_empre WHERE COD_EMPR NOT IN (1, 2)")), 0);
+}
+
+void TstValtiqDb::initLaysOutTheSuiteRoot()
+{
+    if (TestSuite::IsPg())
+        QSKIP("the alias it writes is an embedded one");
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("Valtiq"));
+    auto init = [&] {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VALTIQ_ROOT"), root);
+        p.setProcessEnvironment(env);
+        p.start(Program(), {QStringLiteral("init"), QStringLiteral("--alias"), QStringLiteral("Nomina_1"),
+                            QStringLiteral("--create-root")});
+        p.waitForFinished(60000);
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
+    };
+    const auto [code, text] = init();
+    QVERIFY2(code == 0, qPrintable(text));
+    const QString textos = root + QStringLiteral("/Version/Textos.ini");
+    const QString conexiones = root + QStringLiteral("/Version/Conexiones.ini");
+    QVERIFY(QFileInfo(root + QStringLiteral("/Zazi/nm/wrk")).isDir());
+    QVERIFY(QFileInfo::exists(root + QStringLiteral("/Datos/nomina_1.db")));
+    // The regional settings a run needs, and the alias, both readable.
+    const TIniFile regional(textos);
+    QCOMPARE(regional.ReadString(QStringLiteral("ConfiguracionRegional"), QStringLiteral("ShortDateFormat"), QString()),
+             QStringLiteral("dd/mm/yyyy"));
+    QCOMPARE(regional.ReadString(QStringLiteral("ConfiguracionRegional"), QStringLiteral("ShortMonthNames"), QString())
+                 .split(QLatin1Char(',')).size(),
+             12);
+    const TConnectionAlias alias = TConnectionAlias::Read(QStringLiteral("Nomina_1"), conexiones);
+    QCOMPARE(alias.dbmsType, TDbmsType::Sqlite);
+    QCOMPARE(TIniFile(conexiones).ReadString(QStringLiteral("Nomina_1"), QStringLiteral("Database"), QString()),
+             QStringLiteral("Datos/nomina_1.db"));
+    QVERIFY(text.contains(textos) && text.contains(conexiones));
+
+    // Again, with an alias of the administrator's: nothing is overwritten.
+    TestSuite::WriteFile(textos, QStringLiteral("[ConfiguracionRegional]\nShortDateFormat=yyyy-mm-dd\n"));
+    TestSuite::WriteFile(conexiones, QStringLiteral("[PROPIO]\nDriver=PG\nDatabase=x"));
+    QFile(root + QStringLiteral("/Datos/nomina_1.db")).remove();
+    const auto [again, againText] = init();
+    QVERIFY2(again == 0, qPrintable(againText));
+    QCOMPARE(ReadText(textos), QStringLiteral("[ConfiguracionRegional]\nShortDateFormat=yyyy-mm-dd\n"));
+    QVERIFY(ReadText(conexiones).startsWith(QStringLiteral("[PROPIO]\nDriver=PG\nDatabase=x\n")));
+    QCOMPARE(TIniFile(conexiones).ReadString(QStringLiteral("PROPIO"), QStringLiteral("Database"), QString()),
+             QStringLiteral("x"));
+    QCOMPARE(TIniFile(conexiones).ReadString(QStringLiteral("Nomina_1"), QStringLiteral("Database"), QString()),
+             QStringLiteral("Datos/nomina_1.db"));
+    QVERIFY(QFileInfo::exists(root + QStringLiteral("/Datos/nomina_1.db")));
+}
+
 void TstValtiqDb::badAliasNamesAliasAndFile()
 {
     for (const QString &command : {QStringLiteral("init"), QStringLiteral("demo")}) {
@@ -370,6 +508,9 @@ void TstValtiqDb::usageErrors_data()
                                        << QStringLiteral("2024-13");
     QTest::newRow("month without year") << QStringList{"demo", "--alias", "TEST", "--month", "03"}
                                         << QStringLiteral("YYYY-MM");
+    QTest::newRow("an alias that cannot name a file") << QStringList{"init", "--alias", "../x]", "--create-root"}
+                                                      << QStringLiteral("../x]");
+    QTest::newRow("force on init") << QStringList{"init", "--alias", "TEST", "--force"} << QStringLiteral("--force");
     QTest::newRow("password as an argument") << QStringList{"init", "--alias", "TEST", "--password", "x"}
                                              << QStringLiteral("VALTIQ_PASSWORD");
 }

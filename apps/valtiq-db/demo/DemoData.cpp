@@ -241,6 +241,23 @@ const char *CamRelaOf(int codCont)
     return "";
 }
 
+// A posting is balanced: the other side of each concept is the concept whose
+// account takes the same amount with the opposite nature (an expense and
+// what is owed for it; a deduction and the salary it is taken from).
+const Concept &CounterpartOf(const Concept &c)
+{
+    int other = 0;
+    switch (c.codConc) {
+    case 1: case 2: case 3: case 5: case 6: case 7: other = 4; break;
+    case 4: other = 1; break;
+    default: other = c.codConc % 2 == 0 ? c.codConc + 1 : c.codConc - 1; break;
+    }
+    for (const Concept &k : Concepts)
+        if (k.codConc == other)
+            return k;
+    return c;
+}
+
 class TFiller
 {
 public:
@@ -264,7 +281,9 @@ private:
     void FailingMovements(TBulkInsert &out);
     void PrepareMovementTexts();
     QVariantList Movement(const Employee &e, const Concept &c, int day, int64_t cents, const QString &account,
-                          const QVariant &thirdParty, const QString &camRela);
+                          const QVariant &thirdParty, const QString &camRela, char nature = 0);
+    // One side of a posting: the employee's movement of concept `c`.
+    QVariantList Side(const Employee &e, const Concept &c, char nature, int day, int64_t cents);
     int64_t EntityNit(Party kind, int index) const;
 
     TConnection &m_c;
@@ -502,7 +521,7 @@ void TFiller::PrepareMovementTexts()
 }
 
 QVariantList TFiller::Movement(const Employee &e, const Concept &c, int day, int64_t cents, const QString &account,
-                               const QVariant &thirdParty, const QString &camRela)
+                               const QVariant &thirdParty, const QString &camRela, char nature)
 {
     const Area &area = Areas[e.area];
     const QVariant &date = m_dates[size_t(day)];
@@ -516,7 +535,7 @@ QVariantList TFiller::Movement(const Employee &e, const Concept &c, int day, int
         QString::fromLatin1(c.tipCont),                                     // TIP_CONT
         QStringLiteral("01"),                                               // TIP_REGI
         double(cents) / 100.0,                                              // VAL_TRAN
-        QString(QLatin1Char(c.nature)),                                     // NAT_TRAN
+        QString(QLatin1Char(nature ? nature : c.nature)),                   // NAT_TRAN
         e.costCentre,                                                       // COD_CCOS
         thirdParty,                                                         // COD_TERC
         m_conceptNames[size_t(&c - Concepts)],                              // OBS_ERVA
@@ -543,7 +562,8 @@ void TFiller::Movements()
     int totalWeight = 0;
     for (const Concept &c : Concepts)
         totalWeight += c.weight;
-    for (int64_t m = 0; m < m_o.movements; ++m) {
+    // Two movements a posting: an odd count gets one more.
+    for (int64_t m = 0; m < m_o.movements; m += 2) {
         const Employee &e = m_employees[m_random.Below(m_employees.size())];
         int pick = static_cast<int>(m_random.Below(static_cast<uint64_t>(totalWeight)));
         const Concept *c = Concepts;
@@ -563,28 +583,34 @@ void TFiller::Movements()
         int64_t cents = m_random.Between(c->minCents, c->maxCents);
         if (c->wholePesos)
             cents -= cents % 100;
-        QVariant thirdParty;
-        switch (c->party) {
-        case Party::Employee: thirdParty = double(e.id); break;
-        case Party::Eps: thirdParty = double(EntityNit(Party::Eps, e.eps)); break;
-        case Party::Afp: thirdParty = double(EntityNit(Party::Afp, e.afp)); break;
-        case Party::Ccf: thirdParty = double(EntityNit(Party::Ccf, e.ccf)); break;
-        case Party::Arl: thirdParty = double(EntityNit(Party::Arl, e.arl)); break;
-        case Party::None: break;
-        }
-        const Area &area = Areas[e.area];
-        const char *kind = CamRelaOf(CodContOf(*c, area));
-        const int related = qstrcmp(kind, "COD_CCOS") == 0   ? e.costCentre
-                            : qstrcmp(kind, "COD_TNOM") == 0 ? e.payrollType
-                                                             : e.expenseGroup;
-        const QString &account = m_accounts[size_t(c - Concepts) * CountOf(Areas) + size_t(e.area)];
-        out.Add(Movement(e, *c, day, cents, account, thirdParty, m_numbers[size_t(related)]));
+        out.Add(Side(e, *c, c->nature, day, cents));
+        out.Add(Side(e, CounterpartOf(*c), c->nature == 'D' ? 'C' : 'D', day, cents));
     }
     if (m_o.withErrors)
         FailingMovements(out);
     out.Flush();
     m_summary.movements = out.Count();
     Count(QStringLiteral("nm_ncmov"), out.Count());
+}
+
+QVariantList TFiller::Side(const Employee &e, const Concept &c, char nature, int day, int64_t cents)
+{
+    QVariant thirdParty;
+    switch (c.party) {
+    case Party::Employee: thirdParty = double(e.id); break;
+    case Party::Eps: thirdParty = double(EntityNit(Party::Eps, e.eps)); break;
+    case Party::Afp: thirdParty = double(EntityNit(Party::Afp, e.afp)); break;
+    case Party::Ccf: thirdParty = double(EntityNit(Party::Ccf, e.ccf)); break;
+    case Party::Arl: thirdParty = double(EntityNit(Party::Arl, e.arl)); break;
+    case Party::None: break;
+    }
+    const Area &area = Areas[e.area];
+    const char *kind = CamRelaOf(CodContOf(c, area));
+    const int related = qstrcmp(kind, "COD_CCOS") == 0   ? e.costCentre
+                        : qstrcmp(kind, "COD_TNOM") == 0 ? e.payrollType
+                                                         : e.expenseGroup;
+    const QString &account = m_accounts[size_t(&c - Concepts) * CountOf(Areas) + size_t(e.area)];
+    return Movement(e, c, day, cents, account, thirdParty, m_numbers[size_t(related)], nature);
 }
 
 // Movements the export must refuse, one of each kind, on the last day.
@@ -634,12 +660,47 @@ TDemoSummary TFiller::Run()
         throw;
     }
     // Fresh statistics, so the first run on the new rows is planned as well
-    // as the later ones.
-    m_c.ExecSQL(QStringLiteral("ANALYZE"));
+    // as the later ones; of the tables filled only (a server's own catalogs
+    // are its administrator's).
+    for (const auto &[table, rows] : m_summary.rows)
+        m_c.ExecSQL(QStringLiteral("ANALYZE %1").arg(table));
     return m_summary;
 }
 
 } // namespace
+
+QStringList TDemoData::Contents(TConnection &connection)
+{
+    QStringList held;
+    for (const QString &table : TSchema::TableNames()) {
+        const int64_t rows = connection.OpenSQL(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).rows.at(0).at(0).AsInt64();
+        if (rows > 0)
+            held << QStringLiteral("%1: %2 filas").arg(table).arg(rows);
+    }
+    return held;
+}
+
+QStringList TDemoData::ForeignContents(TConnection &connection)
+{
+    QStringList foreign;
+    bool demoCompany = false;
+    const TDataPacket companies = connection.OpenSQL(QStringLiteral("SELECT COD_EMPR, NOM_EMPR, NIT_EMPR FROM gn_empre ORDER BY COD_EMPR"));
+    for (const TRow &row : companies.rows) {
+        const int code = row.at(0).AsInteger();
+        const QString name = row.at(1).IsEmptyOrNull() ? QString() : row.at(1).ToString().trimmed();
+        const QString nit = row.at(2).IsEmptyOrNull() ? QString() : row.at(2).ToString().trimmed();
+        bool ours = false;
+        for (const Company &c : Companies)
+            ours = ours || (c.code == code && U(c.name) == name && nit == QStringLiteral("%1-%2").arg(c.nit).arg(NitCheckDigit(c.nit)));
+        if (ours)
+            demoCompany = true;
+        else
+            foreign << QStringLiteral("la empresa %1 (%2)").arg(code).arg(name);
+    }
+    if (!demoCompany && foreign.isEmpty())
+        foreign = Contents(connection);
+    return foreign;
+}
 
 TDemoSummary TDemoData::Fill(TConnection &connection, const TDemoOptions &options)
 {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class TConnection;
@@ -43,6 +44,14 @@ class TDemoData
 {
 public:
     static TDemoSummary Fill(TConnection &connection, const TDemoOptions &options);
+
+    // What in the database the demo did not write, one text each: a company
+    // other than the demo's own (by code, name and tax number), or rows in
+    // the schema's tables when none of the demo's companies is there. Empty
+    // when Fill may replace the contents. The schema must exist.
+    static QStringList ForeignContents(TConnection &connection);
+    // "table: N rows" for each of the schema's tables that holds rows.
+    static QStringList Contents(TConnection &connection);
 
     // The logo of a demo company as PNG bytes, drawn at run time.
     static QByteArray Logo(int company);
