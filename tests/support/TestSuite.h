@@ -2,14 +2,18 @@
 
 // A throwaway suite root for a test: Version/Textos.ini with pinned regional
 // settings, Version/Conexiones.ini with the alias "TEST" pointing at the
-// database under test (a SQLite file in the folder, or the PostgreSQL server
-// of the test run), and VALTIQ_ROOT set to it.
+// database under test (a SQLite file in the folder, or this test program's
+// own database on the PostgreSQL server of the test run), and VALTIQ_ROOT
+// set to it.
 
 #include "data/Connection.h"
 #include "platform/FormatSettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -38,6 +42,53 @@ inline bool InCi() { return qEnvironmentVariable("CI") == QLatin1String("true");
 
 inline QString PgUser() { return qEnvironmentVariable("VALTIQ_TEST_PG_USER", QStringLiteral("valtiq")); }
 inline QString PgPassword() { return qEnvironmentVariable("VALTIQ_TEST_PG_PASSWORD", QStringLiteral("valtiq")); }
+
+inline QString PgHost() { return qEnvironmentVariable("VALTIQ_TEST_PG_HOST", QStringLiteral("127.0.0.1")); }
+
+// Points `c` at `database` on the server of the test run.
+inline void ConfigurePg(TConnection &c, const QString &database)
+{
+    c.SetDriverName(QStringLiteral("PG"));
+    c.Database = database;
+    c.Server = PgHost();
+    c.Port = qEnvironmentVariable("VALTIQ_TEST_PG_PORT").toInt();
+    c.UserName = PgUser();
+    c.SetPassword(PgPassword());
+}
+
+// Statements on the database the test run's cluster was made with, the one
+// every test program's own database is created from.
+inline void OnPgMaintenanceDatabase(const QString &sql)
+{
+    TConnection c;
+    ConfigurePg(c, qEnvironmentVariable("VALTIQ_TEST_PG_DB", QStringLiteral("valtiq_test")));
+    c.ExecSQL(sql);
+}
+
+// This test program's own database on the server, created on first use and
+// dropped when the program ends: test programs run side by side, and none
+// can empty or see another's tables. Named after the program and its process.
+inline const QString &PgDatabase()
+{
+    static const QString name = [] {
+        QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toLower();
+        program.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
+        const QString db = QStringLiteral("t_%1_%2").arg(program.left(40)).arg(QCoreApplication::applicationPid());
+        OnPgMaintenanceDatabase(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(db));
+        OnPgMaintenanceDatabase(QStringLiteral("CREATE DATABASE %1").arg(db));
+        // Runs while the application object goes away, before the SQL
+        // drivers do; connections still open on it are closed by the server.
+        qAddPostRoutine([] {
+            try {
+                OnPgMaintenanceDatabase(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgDatabase()));
+            } catch (...) {
+                // The cluster goes at the end of the test run anyway.
+            }
+        });
+        return db;
+    }();
+    return name;
+}
 
 inline void WriteFile(const QString &path, const QString &text)
 {
@@ -71,9 +122,7 @@ public:
         QString alias = QStringLiteral("[TEST]\n");
         if (IsPg()) {
             alias += QStringLiteral("Driver=PG\nDatabase=%1\nServer=%2\nPort=%3\n")
-                         .arg(qEnvironmentVariable("VALTIQ_TEST_PG_DB", QStringLiteral("valtiq_test")),
-                              qEnvironmentVariable("VALTIQ_TEST_PG_HOST", QStringLiteral("127.0.0.1")),
-                              qEnvironmentVariable("VALTIQ_TEST_PG_PORT"));
+                         .arg(PgDatabase(), PgHost(), qEnvironmentVariable("VALTIQ_TEST_PG_PORT"));
         } else {
             alias += QStringLiteral("Driver=SQLITE\nDatabase=%1\n").arg(m_dir.filePath(QStringLiteral("test.db")));
         }
@@ -95,7 +144,8 @@ public:
     }
 
     // Points a connection at the database under test. On PostgreSQL the
-    // tables of earlier tests are dropped first, so every test starts empty.
+    // tables of the program's earlier tests are dropped first, so every test
+    // starts empty.
     void Configure(TConnection &c, bool clean = true) const;
 
 private:
@@ -106,12 +156,7 @@ inline void Root::Configure(TConnection &c, bool clean) const
 {
     c.Close();
     if (IsPg()) {
-        c.SetDriverName(QStringLiteral("PG"));
-        c.Database = qEnvironmentVariable("VALTIQ_TEST_PG_DB", QStringLiteral("valtiq_test"));
-        c.Server = qEnvironmentVariable("VALTIQ_TEST_PG_HOST", QStringLiteral("127.0.0.1"));
-        c.Port = qEnvironmentVariable("VALTIQ_TEST_PG_PORT").toInt();
-        c.UserName = PgUser();
-        c.SetPassword(PgPassword());
+        ConfigurePg(c, PgDatabase());
         if (clean) {
             c.ExecSQL(QStringLiteral("DROP SCHEMA IF EXISTS public CASCADE"));
             c.ExecSQL(QStringLiteral("CREATE SCHEMA public"));
