@@ -5,7 +5,8 @@
 
 #include "data/Connection.h"
 #include "platform/Exception.h"
-#include "support/TestSuite.h"
+#include "support/PdfText.h"
+#include "support/Programs.h"
 
 #include <QImage>
 #include <QProcess>
@@ -15,16 +16,7 @@
 
 namespace {
 
-struct Outcome
-{
-    int exitCode = -1;
-    QString out, err;
-};
-
-QString Bin(const QString &name)
-{
-    return QDir(qEnvironmentVariable("VALTIQ_BIN_DIR")).filePath(name);
-}
+using TestSuite::Outcome;
 
 // The entries the demo's refused movements must log, from the database
 // itself: an account missing from the company's set-up, a third party
@@ -63,9 +55,11 @@ private slots:
     void runWithoutErrorsWritesNoReport();
 
 private:
-    Outcome Run(const QString &program, QStringList args, int timeoutMs = 300000) const;
+    Outcome Run(const QString &program, const QStringList &args) const
+    {
+        return TestSuite::RunProgram(*m_root, program, args, 300000);
+    }
     void MakeDemo(bool withErrors);
-    QString PdfText(const QString &pdf) const;
 
     std::unique_ptr<TestSuite::Root> m_root;
     std::unique_ptr<TConnection> m_db;
@@ -74,14 +68,8 @@ private:
 void TstReportPdf::init()
 {
     VALTIQ_REQUIRE_DATABASE();
-    for (const char *tool : {"pdftotext", "pdftoppm"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            const QByteArray why = QByteArray(tool) + " is missing (poppler-utils)";
-            if (TestSuite::InCi())
-                QFAIL(why.constData());
-            QSKIP(why.constData());
-        }
-    }
+    VALTIQ_REQUIRE_POPPLER_TOOL("pdftotext");
+    VALTIQ_REQUIRE_POPPLER_TOOL("pdftoppm");
     m_root = std::make_unique<TestSuite::Root>();
     m_db = std::make_unique<TConnection>();
     try {
@@ -98,51 +86,18 @@ void TstReportPdf::cleanup()
     m_root.reset();
 }
 
-Outcome TstReportPdf::Run(const QString &program, QStringList args, int timeoutMs) const
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VALTIQ_ROOT"), m_root->Path(QString()));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("VALTIQ_PASSWORD"));
-    if (!m_root->Password().isEmpty())
-        env.insert(QStringLiteral("VALTIQ_PASSWORD"), m_root->Password());
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    Outcome o;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        o.err = QStringLiteral("%1 did not finish").arg(program);
-        return o;
-    }
-    o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    o.out = QString::fromUtf8(p.readAllStandardOutput());
-    o.err = QString::fromUtf8(p.readAllStandardError());
-    return o;
-}
-
 void TstReportPdf::MakeDemo(bool withErrors)
 {
     const QStringList user{QStringLiteral("--user"), m_root->User()};
-    Outcome o = Run(Bin(QStringLiteral("valtiq-db")), QStringList{QStringLiteral("init"), QStringLiteral("--alias"),
+    Outcome o = Run(QStringLiteral("valtiq-db"), QStringList{QStringLiteral("init"), QStringLiteral("--alias"),
                                                                    m_root->Alias()} + user);
     QVERIFY2(o.exitCode == 0, qPrintable(o.out + o.err));
     QStringList demo{QStringLiteral("demo"), QStringLiteral("--alias"), m_root->Alias(), QStringLiteral("--month"),
                      QStringLiteral("2023-01"), QStringLiteral("--seed"), QStringLiteral("1")};
     if (withErrors)
         demo << QStringLiteral("--with-errors");
-    o = Run(Bin(QStringLiteral("valtiq-db")), demo + user);
+    o = Run(QStringLiteral("valtiq-db"), demo + user);
     QVERIFY2(o.exitCode == 0, qPrintable(o.out + o.err));
-}
-
-QString TstReportPdf::PdfText(const QString &pdf) const
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 void TstReportPdf::runWithErrorsWritesTheReport()
@@ -151,7 +106,7 @@ void TstReportPdf::runWithErrorsWritesTheReport()
     if (QTest::currentTestFailed())
         return;
     const QString pdf = m_root->Path(QStringLiteral("errores.pdf"));
-    const Outcome host = Run(Bin(QStringLiteral("valtiq-host")),
+    const Outcome host = Run(QStringLiteral("valtiq-host"),
                              {QStringLiteral("--batch"), QStringLiteral("--alias"), m_root->Alias(),
                               QStringLiteral("--user"), m_root->User(), QStringLiteral("--company"), QStringLiteral("1"),
                               QStringLiteral("--from"), QStringLiteral("01/01/2023"), QStringLiteral("--to"),
@@ -166,7 +121,7 @@ void TstReportPdf::runWithErrorsWritesTheReport()
     QCOMPARE(debit.match(host.err).captured(1), credit.match(host.err).captured(1));
     QVERIFY(debit.match(host.err).captured(1).toDouble() > 0);
 
-    const QString text = PdfText(pdf);
+    const QString text = TestSuite::PdfText(pdf, TestSuite::PdfTextLayout::Physical);
     QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
     m_db->Open();
     const TDataPacket company =
@@ -206,7 +161,7 @@ void TstReportPdf::runWithoutErrorsWritesNoReport()
     if (QTest::currentTestFailed())
         return;
     const QString pdf = m_root->Path(QStringLiteral("errores.pdf"));
-    const Outcome host = Run(Bin(QStringLiteral("valtiq-host")),
+    const Outcome host = Run(QStringLiteral("valtiq-host"),
                              {QStringLiteral("--batch"), QStringLiteral("--alias"), m_root->Alias(),
                               QStringLiteral("--user"), m_root->User(), QStringLiteral("--company"), QStringLiteral("1"),
                               QStringLiteral("--from"), QStringLiteral("01/01/2023"), QStringLiteral("--to"),

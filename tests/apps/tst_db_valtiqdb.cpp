@@ -7,7 +7,7 @@
 #include "data/ConnectionAlias.h"
 #include "platform/IniFile.h"
 #include "platform/Exception.h"
-#include "support/TestSuite.h"
+#include "support/Programs.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
@@ -16,11 +16,7 @@
 
 namespace {
 
-struct Outcome
-{
-    int exitCode = -1;
-    QString out, err;
-};
+using TestSuite::Outcome;
 
 QString Program()
 {
@@ -131,28 +127,12 @@ void TstValtiqDb::cleanup()
     m_root.reset();
 }
 
+// On the server a command signs in as the test role.
 Outcome TstValtiqDb::Run(QStringList args) const
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VALTIQ_ROOT"), m_root->Path(QString()));
-    if (TestSuite::IsPg() && args.size() > 1 && !args[0].startsWith(QLatin1Char('-'))) {
+    if (TestSuite::IsPg() && args.size() > 1 && !args[0].startsWith(QLatin1Char('-')))
         args << QStringLiteral("--user") << m_root->User();
-        env.insert(QStringLiteral("VALTIQ_PASSWORD"), m_root->Password());
-    }
-    p.setProcessEnvironment(env);
-    p.start(Program(), args);
-    Outcome o;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        o.err = QStringLiteral("valtiq-db did not finish");
-        return o;
-    }
-    o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    o.out = QString::fromUtf8(p.readAllStandardOutput());
-    o.err = QString::fromUtf8(p.readAllStandardError());
-    return o;
+    return TestSuite::RunProgram(*m_root, QStringLiteral("valtiq-db"), args);
 }
 
 // Connects the test's own connection to the alias's database; on the server

@@ -3,6 +3,7 @@
 // under tests/data/export/ (code page 1252, CR LF after every line).
 
 #include "support/ExportFixture.h"
+#include "support/PdfText.h"
 #include "support/SmallFilesystem.h"
 
 #include "platform/FileNameLock.h"
@@ -177,9 +178,7 @@ void TstExport::failingRecordsWriteNoLine()
 
 void TstExport::failingRecordsInTheReport()
 {
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+    VALTIQ_REQUIRE_POPPLER_TOOL("pdftotext");
     for (const Movement &m : FailingMovements())
         Insert(*m_db, m);
 
@@ -189,10 +188,9 @@ void TstExport::failingRecordsInTheReport()
     QVERIFY2(o.exitCode == 1, qPrintable(o.out + o.err));
     QCOMPARE(o.Lines(), QStringList{kWithErrors});
 
-    QProcess text;
-    text.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    QVERIFY(text.waitForFinished(30000));
-    const QString report = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    const QString text = TestSuite::PdfText(pdf, TestSuite::PdfTextLayout::Physical);
+    QVERIFY2(!text.isNull(), "pdftotext failed");
+    const QString report = text.simplified();
     QVERIFY2(report.contains(QLatin1String("Cuenta Contable no Existe en Maestro de Cuentas. [99999999]")), qPrintable(report));
     QVERIFY2(report.contains(QLatin1String("Cuenta Contable no Existe en Maestro de Cuentas. [99999998]")), qPrintable(report));
     QVERIFY2(report.contains(QLatin1String("Tercero no Existe en Maestro de Tercero. [111]")), qPrintable(report));

@@ -6,7 +6,7 @@
 #include "framework/SDCOMConnection.h"
 #include "gnlibre/DtmGnLibre.h"
 #include "platform/Exception.h"
-#include "support/TestSuite.h"
+#include "support/Database.h"
 
 #include <QtTest>
 
@@ -48,8 +48,7 @@ class TestDiviPol : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSuite::Root> m_root;
-    std::unique_ptr<SDatabase> m_db;
+    TestSuite::Database m_data;
     std::unique_ptr<SDCOMConnection> m_server;
     std::unique_ptr<TDtmGnLibre> m_lib;
 
@@ -57,7 +56,7 @@ private:
     {
         auto c = std::make_unique<SDCOMConnection>();
         c->ServerName = QStringLiteral("VNmPlSol.VNmPlSolDmr");
-        c->SetLogin(TServerLogin{m_root->Alias(), m_root->User(), m_root->Password(), QString()});
+        c->SetLogin(TServerLogin{m_data.Root().Alias(), m_data.Root().User(), m_data.Root().Password(), QString()});
         return c;
     }
 
@@ -80,27 +79,20 @@ private:
 private slots:
     void init()
     {
-        VALTIQ_REQUIRE_DATABASE();
-        m_root = std::make_unique<TestSuite::Root>();
-        m_db = std::make_unique<SDatabase>();
-        try {
-            m_root->Configure(*m_db);
-            TSchema::Create(*m_db);
-            InsertCountry(*m_db, 169, QStringLiteral("COLOMBIA"));
-            InsertCountry(*m_db, 862, QStringLiteral("VENEZUELA"));
-            InsertCountry(*m_db, 0, QStringLiteral("PAIS CERO"));
-            InsertDivision(*m_db, 169, 5, 0, 0, QStringLiteral("ANTIOQUIA"));
-            InsertDivision(*m_db, 169, 0, 0, 0, QStringLiteral("DEPARTAMENTO CERO"));
-            InsertDivision(*m_db, 169, 11, 0, 0, QStringLiteral("BOGOTA D.C."));
-            InsertDivision(*m_db, 169, 5, 1, 0, QStringLiteral("MEDELLIN"));
-            InsertDivision(*m_db, 169, 5, 2, 0, QStringLiteral("ABEJORRAL"));
-            InsertDivision(*m_db, 169, 11, 1, 0, QStringLiteral("BOGOTA"));
-            InsertDivision(*m_db, 169, 5, 1, 1, QStringLiteral("EL POBLADO"));
-            InsertDivision(*m_db, 169, 5, 1, 2, QStringLiteral("LAURELES"));
-            InsertDivision(*m_db, 862, 1, 0, 0, QStringLiteral("DISTRITO CAPITAL"));
-        } catch (const Exception &e) {
-            QFAIL(qPrintable(e.Message()));
-        }
+        VALTIQ_START_DATABASE(m_data, [](SDatabase &db) {
+            InsertCountry(db, 169, QStringLiteral("COLOMBIA"));
+            InsertCountry(db, 862, QStringLiteral("VENEZUELA"));
+            InsertCountry(db, 0, QStringLiteral("PAIS CERO"));
+            InsertDivision(db, 169, 5, 0, 0, QStringLiteral("ANTIOQUIA"));
+            InsertDivision(db, 169, 0, 0, 0, QStringLiteral("DEPARTAMENTO CERO"));
+            InsertDivision(db, 169, 11, 0, 0, QStringLiteral("BOGOTA D.C."));
+            InsertDivision(db, 169, 5, 1, 0, QStringLiteral("MEDELLIN"));
+            InsertDivision(db, 169, 5, 2, 0, QStringLiteral("ABEJORRAL"));
+            InsertDivision(db, 169, 11, 1, 0, QStringLiteral("BOGOTA"));
+            InsertDivision(db, 169, 5, 1, 1, QStringLiteral("EL POBLADO"));
+            InsertDivision(db, 169, 5, 1, 2, QStringLiteral("LAURELES"));
+            InsertDivision(db, 862, 1, 0, 0, QStringLiteral("DISTRITO CAPITAL"));
+        });
         m_server = NewServerConnection();
         m_lib = std::make_unique<TDtmGnLibre>();
     }
@@ -109,8 +101,7 @@ private slots:
     {
         m_lib.reset();
         m_server.reset();
-        m_db.reset();
-        m_root.reset();
+        m_data.Stop();
     }
 
     // --- LocalQuerys.
@@ -205,7 +196,7 @@ private slots:
         QCOMPARE(m_server->RoundTrips(), 4);
 
         // Rows added later are not seen, and another connection is not used.
-        InsertDivision(*m_db, 169, 5, 1, 3, QStringLiteral("BELEN"));
+        InsertDivision(m_data.Db(), 169, 5, 1, 3, QStringLiteral("BELEN"));
         auto other = NewServerConnection();
         const Names second = Lookup(other.get(), Variant(int32_t(169)), Variant(int32_t(5)), Variant(int32_t(1)), Variant(int32_t(3)));
         QCOMPARE(second.loca, NotFound);
@@ -242,7 +233,7 @@ private slots:
         QVERIFY(!m_lib->QryPais->Active());
 
         // A server error on the second list: the first stays open.
-        m_db->ExecSQL(QStringLiteral("DROP TABLE gn_divip"));
+        m_data.Db().ExecSQL(QStringLiteral("DROP TABLE gn_divip"));
         try {
             m_lib->LocalQuerys(m_server.get(), Variant(int32_t(169)), Variant(int32_t(5)), Variant(int32_t(1)),
                                Variant(int32_t(1)), n.pais, n.dpto, n.mpio, n.loca);
@@ -255,8 +246,8 @@ private slots:
         QVERIFY(!m_lib->QryDpto->Active());
 
         // Once the table is back, the lists still closed are loaded.
-        TSchema::Create(*m_db);
-        InsertDivision(*m_db, 169, 5, 0, 0, QStringLiteral("ANTIOQUIA"));
+        TSchema::Create(m_data.Db());
+        InsertDivision(m_data.Db(), 169, 5, 0, 0, QStringLiteral("ANTIOQUIA"));
         const Names again = Lookup(m_server.get(), Variant(int32_t(169)), Variant(int32_t(5)), Variant(int32_t(1)), Variant::Null());
         QCOMPARE((QStringList{again.pais, again.dpto, again.mpio}), (QStringList{"COLOMBIA", "ANTIOQUIA", NotFound}));
     }

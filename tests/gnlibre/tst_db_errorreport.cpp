@@ -3,7 +3,6 @@
 // log writers, the stored rows of GN_DLOGE for the company and session; what
 // the prepared pages hold and what reaches the caller when the server fails.
 
-#include "appserver/Schema.h"
 #include "framework/SClientDataSet.h"
 #include "framework/SDCOMConnection.h"
 #include "gnlibre/DtmGnLibre.h"
@@ -12,7 +11,7 @@
 #include "report/Report.h"
 #include "report/ReportViewer.h"
 #include "report/support/ErrorReport.h"
-#include "support/TestSuite.h"
+#include "support/Database.h"
 
 #include <QFileInfo>
 #include <QTextBlock>
@@ -92,8 +91,7 @@ class TstErrorReport : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSuite::Root> m_root;
-    std::unique_ptr<SDatabase> m_db;
+    TestSuite::Database m_data;
     std::unique_ptr<SDCOMConnection> m_server;
     std::unique_ptr<SClientDataSet> m_empre;
     std::unique_ptr<TDtmGnLibre> m_lib;
@@ -107,7 +105,7 @@ private:
         p.Add(TParam(QStringLiteral("T"), TFieldType::String)).SetAsString(c.nit);
         TParam &logo = p.Add(TParam(QStringLiteral("L"), TFieldType::Blob));
         logo.SetValue(c.logo ? Variant::FromBytes(ErrorReport::Png(160, 100)) : Variant::Null());
-        m_db->ExecSQL(QStringLiteral("INSERT INTO gn_empre (COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR, BMP_REPO) "
+        m_data.Db().ExecSQL(QStringLiteral("INSERT INTO gn_empre (COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR, BMP_REPO) "
                                      "VALUES (:C, :N, :T, 169, :L)"),
                       p);
     }
@@ -123,7 +121,7 @@ private:
         p.Add(TParam(QStringLiteral("F"), TFieldType::DateTime)).SetAsDateTime(EncodeDate(2023, 1, 31));
         p.Add(TParam(QStringLiteral("R"), TFieldType::Integer)).SetAsInteger(number);
         p.Add(TParam(QStringLiteral("X"), TFieldType::Memo)).SetAsString(text);
-        m_db->ExecSQL(QStringLiteral("INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, "
+        m_data.Db().ExecSQL(QStringLiteral("INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, "
                                      "COD_USUA, COD_PROG, FEC_PROC, RMT_ERRO, RMT_THRD, TXT_ERRO) "
                                      "VALUES ('ADMIN', :H, 'A', :E, :S, 'ADMIN', 'VNMPLSOL', :F, :R, 0, :X)"),
                       p);
@@ -151,20 +149,13 @@ private:
 private slots:
     void init()
     {
-        VALTIQ_REQUIRE_DATABASE();
-        m_root = std::make_unique<TestSuite::Root>();
-        m_db = std::make_unique<SDatabase>();
-        try {
-            m_root->Configure(*m_db);
-            TSchema::Create(*m_db);
+        VALTIQ_START_DATABASE(m_data, [this](SDatabase &) {
             for (const Company &c : Companies)
                 InsertCompany(c);
-        } catch (const Exception &e) {
-            QFAIL(qPrintable(e.Message()));
-        }
+        });
         m_server = std::make_unique<SDCOMConnection>();
         m_server->ServerName = QStringLiteral("VNmPlSol.VNmPlSolDmr");
-        m_server->SetLogin(TServerLogin{m_root->Alias(), m_root->User(), m_root->Password(), QString()});
+        m_server->SetLogin(TServerLogin{m_data.Root().Alias(), m_data.Root().User(), m_data.Root().Password(), QString()});
         // The company dataset of the process form: every company, through
         // the application server.
         m_empre = std::make_unique<SClientDataSet>();
@@ -175,7 +166,7 @@ private slots:
         m_empre->Open();
         m_lib = std::make_unique<TDtmGnLibre>();
         m_lib->InicLog();
-        m_pdf = m_root->Path(QStringLiteral("Zazi/nm/wrk/errores.pdf"));
+        m_pdf = m_data.Root().Path(QStringLiteral("Zazi/nm/wrk/errores.pdf"));
         QDir().mkpath(QFileInfo(m_pdf).absolutePath());
         SetReportViewer(std::make_shared<TPdfFileViewer>(m_pdf));
     }
@@ -186,8 +177,7 @@ private slots:
         m_lib.reset();
         m_empre.reset();
         m_server.reset();
-        m_db.reset();
-        m_root.reset();
+        m_data.Stop();
     }
 
     // ------------------------------------------------------------ header and footer
@@ -495,17 +485,17 @@ private slots:
         QFETCH(QString, failure);
         m_lib->GrabarLogQ2Cli(QStringLiteral("una"));
         if (failure == QLatin1String("drop")) {
-            m_db->ExecSQL(QStringLiteral("DROP TABLE GN_DLOGE"));
+            m_data.Db().ExecSQL(QStringLiteral("DROP TABLE GN_DLOGE"));
         } else {
             m_server->SetConnected(false);
-            m_server->SetLogin(TServerLogin{QStringLiteral("NOEXISTE"), m_root->User(), m_root->Password(), QString()});
+            m_server->SetLogin(TServerLogin{QStringLiteral("NOEXISTE"), m_data.Root().User(), m_data.Root().Password(), QString()});
         }
         try {
             Generate();
             QFAIL("the report was prepared without the stored log");
         } catch (const Exception &e) {
             QVERIFY(!e.Message().isEmpty());
-            QVERIFY2(!e.Message().contains(m_root->Password()) || m_root->Password().isEmpty(),
+            QVERIFY2(!e.Message().contains(m_data.Root().Password()) || m_data.Root().Password().isEmpty(),
                      "the message shows the password");
         }
         QVERIFY2(!QFileInfo::exists(m_pdf), "a report was written");

@@ -4,10 +4,9 @@
 // Run as `tst_db_flags --rmt-worker COUNT FILE` the executable is one of
 // those processes: it takes COUNT numbers and writes them to FILE.
 
-#include "appserver/Schema.h"
 #include "gnlibre/DtmGnLibre.h"
 #include "platform/Exception.h"
-#include "support/TestSuite.h"
+#include "support/Database.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -134,33 +133,23 @@ class TestFlags : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSuite::Root> m_root;
-    std::unique_ptr<SDatabase> m_db;
+    TestSuite::Database m_data;
     std::unique_ptr<TDtmGnLibre> m_lib;
 
     // The module's own connection on the database under test.
-    void ConfigureModuleConnection() { m_root->Configure(*m_lib->DBGnLibre, false); }
+    void ConfigureModuleConnection() { m_data.Root().Configure(*m_lib->DBGnLibre, false); }
 
 private slots:
     void init()
     {
-        VALTIQ_REQUIRE_DATABASE();
-        m_root = std::make_unique<TestSuite::Root>();
-        m_db = std::make_unique<SDatabase>();
-        try {
-            m_root->Configure(*m_db);
-            TSchema::Create(*m_db);
-        } catch (const Exception &e) {
-            QFAIL(qPrintable(e.Message()));
-        }
+        VALTIQ_START_DATABASE(m_data);
         m_lib = std::make_unique<TDtmGnLibre>();
     }
 
     void cleanup()
     {
         m_lib.reset();
-        m_db.reset();
-        m_root.reset();
+        m_data.Stop();
     }
 
     // --- Sequence numbers.
@@ -196,19 +185,19 @@ private slots:
         QFETCH(QList<int>, otherCompanyNumbers);
         QFETCH(int, expected);
         if (hasControlRow)
-            InsertControlRow(*m_db, FlagsTable, controlValue);
-        InsertControlRow(*m_db, FlagsTable, Variant(int32_t(900)), 2); // another company's control row
+            InsertControlRow(m_data.Db(), FlagsTable, controlValue);
+        InsertControlRow(m_data.Db(), FlagsTable, Variant(int32_t(900)), 2); // another company's control row
         for (int n : tableNumbers)
-            InsertFlagRow(*m_db, n);
+            InsertFlagRow(m_data.Db(), n);
         for (int n : otherCompanyNumbers)
-            InsertFlagRow(*m_db, n, 2);
+            InsertFlagRow(m_data.Db(), n, 2);
         ConfigureModuleConnection();
 
         const Variant request = FlagsRequest(requestTable);
         QCOMPARE(m_lib->GenerarRMT(request), expected);
         // One control row, in upper case, holding the number handed out.
-        QCOMPARE(ControlRows(*m_db), QStringList{QStringLiteral("GN_DLOGF=%1").arg(expected)});
-        QCOMPARE(ControlRows(*m_db, 2), QStringList{QStringLiteral("GN_DLOGF=900")});
+        QCOMPARE(ControlRows(m_data.Db()), QStringList{QStringLiteral("GN_DLOGF=%1").arg(expected)});
+        QCOMPARE(ControlRows(m_data.Db(), 2), QStringList{QStringLiteral("GN_DLOGF=900")});
         // The request is left as it was, and the next call goes on from there.
         QCOMPARE(request, FlagsRequest(requestTable));
         QCOMPARE(m_lib->GenerarRMT(request), expected + 1);
@@ -219,19 +208,19 @@ private slots:
     {
         // The flags of company 1 in GN_DLOGF, numbered by their RMT_FLAG, and
         // a control row of another table beside them.
-        InsertFlagRow(*m_db, 41);
-        InsertControlRow(*m_db, QStringLiteral("GN_DLOGE"), Variant(int32_t(7)));
+        InsertFlagRow(m_data.Db(), 41);
+        InsertControlRow(m_data.Db(), QStringLiteral("GN_DLOGE"), Variant(int32_t(7)));
         ConfigureModuleConnection();
         QCOMPARE(m_lib->GenerarRMT(Request(Variant(int32_t(1)), QStringLiteral("Gn_Dlogf"), QStringLiteral("rmt_flag"))), 42);
         QCOMPARE(m_lib->GenerarRMT(Request(Variant(QStringLiteral("1")), QStringLiteral("GN_DLOGE"), QStringLiteral("RMT_ERRO"))), 8);
-        QCOMPARE(ControlRows(*m_db), (QStringList{QStringLiteral("GN_DLOGE=8"), QStringLiteral("GN_DLOGF=42")}));
+        QCOMPARE(ControlRows(m_data.Db()), (QStringList{QStringLiteral("GN_DLOGE=8"), QStringLiteral("GN_DLOGF=42")}));
     }
 
     void moduleConnectionFromTheAlias()
     {
-        m_lib->DBGnLibre->ConnectAlias(m_root->Alias(), m_root->User(), m_root->Password());
+        m_lib->DBGnLibre->ConnectAlias(m_data.Root().Alias(), m_data.Root().User(), m_data.Root().Password());
         QCOMPARE(m_lib->GenerarRMT(FlagsRequest()), 1);
-        QCOMPARE(ControlRows(*m_db), QStringList{QStringLiteral("GN_DLOGF=1")});
+        QCOMPARE(ControlRows(m_data.Db()), QStringList{QStringLiteral("GN_DLOGF=1")});
     }
 
     void insideTheCallersTransactionTheNumberFollowsIt()
@@ -241,7 +230,7 @@ private slots:
         QCOMPARE(m_lib->GenerarRMT(FlagsRequest()), 1);
         QVERIFY(m_lib->DBGnLibre->InTransaction());
         m_lib->DBGnLibre->Rollback();
-        QCOMPARE(ControlRows(*m_db), QStringList{});
+        QCOMPARE(ControlRows(m_data.Db()), QStringList{});
         QCOMPARE(m_lib->GenerarRMT(FlagsRequest()), 1);
     }
 
@@ -272,7 +261,7 @@ private slots:
     {
         QFETCH(Variant, request);
         QFETCH(QString, messagePart);
-        InsertControlRow(*m_db, FlagsTable, Variant(int32_t(4)));
+        InsertControlRow(m_data.Db(), FlagsTable, Variant(int32_t(4)));
         ConfigureModuleConnection();
         try {
             m_lib->GenerarRMT(request);
@@ -283,7 +272,7 @@ private slots:
             QVERIFY2(e.Message().startsWith(QStringLiteral("GenerarRMT: ")), qPrintable(e.Message()));
             QVERIFY2(e.Message().contains(messagePart), qPrintable(e.Message()));
         }
-        QCOMPARE(ControlRows(*m_db), QStringList{QStringLiteral("GN_DLOGF=4")});
+        QCOMPARE(ControlRows(m_data.Db()), QStringList{QStringLiteral("GN_DLOGF=4")});
         QVERIFY(!m_lib->DBGnLibre->InTransaction());
     }
 
@@ -294,7 +283,7 @@ private slots:
                                                                          QStringLiteral("RMT_FLAG"))));
         // The failed request left nothing behind and the connection usable.
         QVERIFY(!m_lib->DBGnLibre->InTransaction());
-        QCOMPARE(ControlRows(*m_db), QStringList{});
+        QCOMPARE(ControlRows(m_data.Db()), QStringList{});
         QCOMPARE(m_lib->GenerarRMT(FlagsRequest()), 1);
     }
 
@@ -325,7 +314,7 @@ private slots:
         m_lib->gStCodUsua = user;
         m_lib->gSmCodigoEmpresa = 7;
         const TDateTime processing = EncodeDate(2024, 2, 29);
-        m_lib->InicBanderas(m_root->Path(QStringLiteral("banderas.txt")), m_db.get(), QStringLiteral("JPEREZ"), processing);
+        m_lib->InicBanderas(m_data.Root().Path(QStringLiteral("banderas.txt")), &m_data.Db(), QStringLiteral("JPEREZ"), processing);
         QCOMPARE(m_lib->gStCodProg, expectedProgram);
         QCOMPARE(m_lib->gStCodUsua, expectedUser);
         QCOMPARE(m_lib->gDtFecProc, processing);
@@ -336,15 +325,15 @@ private slots:
 
     void inicBanderasCreatesTheFoldersAndSwitchesTheQueries()
     {
-        const QString path = m_root->Path(QStringLiteral("Zazi/nm/banderas/2024/run.txt"));
+        const QString path = m_data.Root().Path(QStringLiteral("Zazi/nm/banderas/2024/run.txt"));
         QVERIFY(!QFileInfo::exists(QFileInfo(path).absolutePath()));
-        m_lib->InicBanderas(path, m_db.get(), QStringLiteral("ADMIN"), 0);
+        m_lib->InicBanderas(path, &m_data.Db(), QStringLiteral("ADMIN"), 0);
         QVERIFY(QFileInfo(QFileInfo(path).absolutePath()).isDir());
         QVERIFY(QFileInfo::exists(path));
-        QCOMPARE(m_lib->QryGnProgr->Connection(), m_db.get());
-        QCOMPARE(m_lib->QryUpdGnDloge->Connection(), m_db.get());
-        QCOMPARE(m_lib->QryGnDlogeIns->Connection(), m_db.get());
-        QCOMPARE(m_lib->QryGnDlogeCount->Connection(), m_db.get());
+        QCOMPARE(m_lib->QryGnProgr->Connection(), &m_data.Db());
+        QCOMPARE(m_lib->QryUpdGnDloge->Connection(), &m_data.Db());
+        QCOMPARE(m_lib->QryGnDlogeIns->Connection(), &m_data.Db());
+        QCOMPARE(m_lib->QryGnDlogeCount->Connection(), &m_data.Db());
         // The cache keeps its connection; the flag query has no owner.
         QCOMPARE(m_lib->QryInsGnDlogeCache->Connection(), m_lib->DBGnLibre);
         QVERIFY(m_lib->gQrTemporalB);
@@ -358,22 +347,22 @@ private slots:
     {
         // The module's own connection is left unconfigured: the flags go to
         // the database handed to InicBanderas.
-        const QString path = m_root->Path(QStringLiteral("banderas/flags.txt"));
+        const QString path = m_data.Root().Path(QStringLiteral("banderas/flags.txt"));
         TestSuite::WriteFile(path, QStringLiteral("anterior\r\n"));
-        InsertControlRow(*m_db, FlagsTable, Variant(int32_t(20)));
+        InsertControlRow(m_data.Db(), FlagsTable, Variant(int32_t(20)));
         m_lib->gSmCodigoEmpresa = Company;
         m_lib->gInRmtLogP = 777;
         m_lib->gStCodProg = QStringLiteral("NMPLSOL");
         const TDateTime processing = EncodeDate(2023, 1, 31);
         const TDateTime before = Now();
-        m_lib->InicBanderas(path, m_db.get(), QStringLiteral("ADMIN"), processing);
+        m_lib->InicBanderas(path, &m_data.Db(), QStringLiteral("ADMIN"), processing);
         m_lib->GenerarBandera(QStringLiteral("Inicio del proceso"));
         m_lib->GenerarBandera(QStringLiteral("Año cerrado"));
         m_lib->CerrarBanderas(before, Now());
 
         QCOMPARE(ReadAll(path), QByteArray("anterior\r\nInicio del proceso\r\nA\xf1o cerrado\r\n"));
         SQuery stored;
-        stored.SetConnection(m_db.get());
+        stored.SetConnection(&m_data.Db());
         stored.SetSQL(QStringLiteral("SELECT ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, "
                                      "RMT_FLAG, TXT_FLAG FROM GN_DLOGF ORDER BY RMT_FLAG"));
         stored.AddFieldDef(TFieldDef(QStringLiteral("ACT_HORA"), TFieldType::DateTime));
@@ -394,15 +383,15 @@ private slots:
             QCOMPARE(field("RMT_FLAG").AsInteger(), 21 + i);
             QCOMPARE(field("TXT_FLAG").AsString(), texts.at(i));
         }
-        QCOMPARE(ControlRows(*m_db), QStringList{QStringLiteral("GN_DLOGF=22")});
+        QCOMPARE(ControlRows(m_data.Db()), QStringList{QStringLiteral("GN_DLOGF=22")});
         QVERIFY(!m_lib->DBGnLibre->Connected());
 
         // A second run adds to the same file and goes on numbering.
-        m_lib->InicBanderas(path, m_db.get(), QStringLiteral("ADMIN"), processing);
+        m_lib->InicBanderas(path, &m_data.Db(), QStringLiteral("ADMIN"), processing);
         m_lib->GenerarBandera(QStringLiteral("Segunda corrida"));
         m_lib->CerrarBanderas(0, 0);
         QVERIFY(ReadAll(path).endsWith("A\xf1o cerrado\r\nSegunda corrida\r\n"));
-        QCOMPARE(Count(*m_db, QStringLiteral("SELECT MAX(RMT_FLAG) FROM GN_DLOGF")), 23);
+        QCOMPARE(Count(m_data.Db(), QStringLiteral("SELECT MAX(RMT_FLAG) FROM GN_DLOGF")), 23);
     }
 
     void flagsOutOfOrderFailClearly_data()
@@ -416,7 +405,7 @@ private slots:
     {
         QFETCH(bool, startAndClose);
         if (startAndClose) {
-            m_lib->InicBanderas(m_root->Path(QStringLiteral("flags.txt")), m_db.get(), QStringLiteral("ADMIN"), 0);
+            m_lib->InicBanderas(m_data.Root().Path(QStringLiteral("flags.txt")), &m_data.Db(), QStringLiteral("ADMIN"), 0);
             m_lib->CerrarBanderas(0, 0);
             m_lib->CerrarBanderas(0, 0); // closing twice is harmless
         }
@@ -426,10 +415,10 @@ private slots:
         } catch (const Exception &e) {
             QVERIFY2(e.Message().contains(QStringLiteral("InicBanderas")), qPrintable(e.Message()));
         }
-        QCOMPARE(Count(*m_db, QStringLiteral("SELECT COUNT(*) FROM GN_DLOGF")), 0);
-        QCOMPARE(ControlRows(*m_db), QStringList{});
+        QCOMPARE(Count(m_data.Db(), QStringLiteral("SELECT COUNT(*) FROM GN_DLOGF")), 0);
+        QCOMPARE(ControlRows(m_data.Db()), QStringList{});
         if (startAndClose)
-            QCOMPARE(ReadAll(m_root->Path(QStringLiteral("flags.txt"))), QByteArray());
+            QCOMPARE(ReadAll(m_data.Root().Path(QStringLiteral("flags.txt"))), QByteArray());
     }
 
     void failedFlagInsertUsesUpItsNumber()
@@ -438,13 +427,13 @@ private slots:
         // insert runs; an insert that fails leaves it used up.
         m_lib->gSmCodigoEmpresa = Company;
         m_lib->gStCodProg = QStringLiteral("NMPLSOL");
-        m_lib->InicBanderas(m_root->Path(QStringLiteral("flags.txt")), m_db.get(), QStringLiteral("ADMIN"), 0);
-        m_db->ExecSQL(QStringLiteral("DROP TABLE GN_DLOGF"));
-        m_db->ExecSQL(QStringLiteral("CREATE TABLE GN_DLOGF (COD_EMPR INTEGER, RMT_FLAG INTEGER)"));
+        m_lib->InicBanderas(m_data.Root().Path(QStringLiteral("flags.txt")), &m_data.Db(), QStringLiteral("ADMIN"), 0);
+        m_data.Db().ExecSQL(QStringLiteral("DROP TABLE GN_DLOGF"));
+        m_data.Db().ExecSQL(QStringLiteral("CREATE TABLE GN_DLOGF (COD_EMPR INTEGER, RMT_FLAG INTEGER)"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, m_lib->GenerarBandera(QStringLiteral("sin columnas")));
-        QCOMPARE(ControlRows(*m_db), QStringList{QStringLiteral("GN_DLOGF=1")});
+        QCOMPARE(ControlRows(m_data.Db()), QStringList{QStringLiteral("GN_DLOGF=1")});
         m_lib->CerrarBanderas(0, 0);
-        QCOMPARE(ReadAll(m_root->Path(QStringLiteral("flags.txt"))), QByteArray("sin columnas\r\n"));
+        QCOMPARE(ReadAll(m_data.Root().Path(QStringLiteral("flags.txt"))), QByteArray("sin columnas\r\n"));
     }
 
     // --- Several sessions at once.
@@ -456,7 +445,7 @@ private slots:
         const int perWorker = 500;
         const int total = workers * perWorker;
         const qint64 boundMs = 120000;
-        const QString folder = m_root->Path(QStringLiteral("rmt"));
+        const QString folder = m_data.Root().Path(QStringLiteral("rmt"));
         QVERIFY(QDir().mkpath(folder));
 
         std::vector<std::unique_ptr<QProcess>> processes;
@@ -513,7 +502,7 @@ private slots:
         QCOMPARE(int(distinct.size()), total);
         QCOMPARE(*distinct.begin(), 1);
         QCOMPARE(*distinct.rbegin(), total); // distinct, from 1: no gaps
-        QCOMPARE(ControlRows(*m_db), QStringList{QStringLiteral("GN_DLOGF=%1").arg(total)});
+        QCOMPARE(ControlRows(m_data.Db()), QStringList{QStringLiteral("GN_DLOGF=%1").arg(total)});
         QVERIFY2(elapsed < boundMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
         qInfo("%d sessions x %d numbers on %s: %lld ms (%.0f numbers a second)", workers, perWorker,
               qPrintable(TestSuite::Driver()), elapsed, total * 1000.0 / std::max<qint64>(1, elapsed));

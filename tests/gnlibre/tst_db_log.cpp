@@ -5,7 +5,7 @@
 #include "framework/SDCOMConnection.h"
 #include "gnlibre/DtmGnLibre.h"
 #include "platform/Exception.h"
-#include "support/TestSuite.h"
+#include "support/Database.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -37,41 +37,32 @@ class TestLog : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestSuite::Root> m_root;
-    std::unique_ptr<SDatabase> m_db;
+    TestSuite::Database m_data;
     std::unique_ptr<TDtmGnLibre> m_lib;
 
     void FullStart(const QString &program = QStringLiteral("vnmplsol"), bool cache = false)
     {
         if (cache)
-            m_lib->InicLogCache(program, 1, 777, m_db.get(), QStringLiteral("ADMIN"), EncodeDate(2023, 1, 31), QString(), 3);
+            m_lib->InicLogCache(program, 1, 777, &m_data.Db(), QStringLiteral("ADMIN"), EncodeDate(2023, 1, 31), QString(), 3);
         else
-            m_lib->InicLog(program, 1, 777, m_db.get(), QStringLiteral("ADMIN"), EncodeDate(2023, 1, 31), QString(), 3);
+            m_lib->InicLog(program, 1, 777, &m_data.Db(), QStringLiteral("ADMIN"), EncodeDate(2023, 1, 31), QString(), 3);
     }
 
 private slots:
     void init()
     {
-        VALTIQ_REQUIRE_DATABASE();
-        m_root = std::make_unique<TestSuite::Root>();
-        m_db = std::make_unique<SDatabase>();
-        try {
-            m_root->Configure(*m_db);
-            TSchema::Create(*m_db);
+        VALTIQ_START_DATABASE(m_data, [](SDatabase &db) {
             TParams p;
             p.Add(TParam(QStringLiteral("P"), TFieldType::String)).SetAsString(Program);
-            m_db->ExecSQL(QStringLiteral("INSERT INTO GN_PROGR (COD_PROG) VALUES (:P)"), p);
-        } catch (const Exception &e) {
-            QFAIL(qPrintable(e.Message()));
-        }
+            db.ExecSQL(QStringLiteral("INSERT INTO GN_PROGR (COD_PROG) VALUES (:P)"), p);
+        });
         m_lib = std::make_unique<TDtmGnLibre>();
     }
 
     void cleanup()
     {
         m_lib.reset();
-        m_db.reset();
-        m_root.reset();
+        m_data.Stop();
     }
 
     void dialectStatements_data()
@@ -101,7 +92,7 @@ private slots:
     void fullStartTakesTheMastersFormOfTheProgram()
     {
         m_lib->gStCodUsua = QStringLiteral("ADMIN");
-        m_lib->InicLog(QStringLiteral("vnmplsol"), 1, 777, m_db.get(), QStringLiteral("JPEREZ"), 0, QString(), 0);
+        m_lib->InicLog(QStringLiteral("vnmplsol"), 1, 777, &m_data.Db(), QStringLiteral("JPEREZ"), 0, QString(), 0);
         QCOMPARE(m_lib->gStCodProg, Program);
         QCOMPARE(m_lib->gStCodUsua, QStringLiteral("ADMIN"));
         QCOMPARE(m_lib->gInRmtLogP, 777);
@@ -115,15 +106,15 @@ private slots:
             QSKIP("the program master on this server holds codes of 8 characters; this executable's name is longer");
         TParams p;
         p.Add(TParam(QStringLiteral("P"), TFieldType::String)).SetAsString(exe.toUpper());
-        m_db->ExecSQL(QStringLiteral("INSERT INTO GN_PROGR (COD_PROG) VALUES (:P)"), p);
-        m_lib->InicLog(QString(), 1, 1, m_db.get(), QStringLiteral("ADMIN"), 0, QString(), 0);
+        m_data.Db().ExecSQL(QStringLiteral("INSERT INTO GN_PROGR (COD_PROG) VALUES (:P)"), p);
+        m_lib->InicLog(QString(), 1, 1, &m_data.Db(), QStringLiteral("ADMIN"), 0, QString(), 0);
         QCOMPARE(m_lib->gStCodProg, exe.toUpper());
     }
 
     void programMissingFromTheMasterStopsTheStart()
     {
         try {
-            m_lib->InicLog(QStringLiteral("NOEXISTE"), 1, 1, m_db.get(), QStringLiteral("ADMIN"), 0, QString(), 0);
+            m_lib->InicLog(QStringLiteral("NOEXISTE"), 1, 1, &m_data.Db(), QStringLiteral("ADMIN"), 0, QString(), 0);
             QFAIL("the start went on under a program the master does not hold");
         } catch (const Exception &e) {
             QCOMPARE(e.Message(), QStringLiteral("Error al iniciar Log de Errores: El código de programa no ha sido "
@@ -138,8 +129,8 @@ private slots:
         m_lib->GrabarLog(Variant(12.5), QStringLiteral("Segunda"));
         m_lib->GrabarLogQ2(QStringLiteral("Tercera"));
         QVERIFY(m_lib->gBoIndErro);
-        QCOMPARE(Count(*m_db), 1);
-        QCOMPARE(Texts(*m_db).value(0), QStringLiteral("<b>15:</b>  Primera\r\n<b>13:</b>  Segunda\r\nTercera"));
+        QCOMPARE(Count(m_data.Db()), 1);
+        QCOMPARE(Texts(m_data.Db()).value(0), QStringLiteral("<b>15:</b>  Primera\r\n<b>13:</b>  Segunda\r\nTercera"));
     }
 
     void codeTexts_data()
@@ -169,14 +160,14 @@ private slots:
         FullStart();
         m_lib->GrabarLog(Variant(int32_t(1)), long1500);   // inserted: cut
         m_lib->GrabarLog(Variant(int32_t(2)), long1500);   // appended: whole
-        const QString stored = Texts(*m_db).value(0);
+        const QString stored = Texts(m_data.Db()).value(0);
         const QString second = QStringLiteral("<b>2:</b>  ") + long1500;
         QCOMPARE(stored.size(), TDtmGnLibre::MaxEntryLength + 2 + second.size());
         QVERIFY(stored.endsWith(QStringLiteral("\r\n") + second));
 
-        m_db->ExecSQL(QStringLiteral("DELETE FROM GN_DLOGE"));
+        m_data.Db().ExecSQL(QStringLiteral("DELETE FROM GN_DLOGE"));
         m_lib->GrabarLogQ2(long1500); // never cut
-        QCOMPARE(Texts(*m_db).value(0).size(), 1500);
+        QCOMPARE(Texts(m_data.Db()).value(0).size(), 1500);
 
         m_lib->InicLog();
         m_lib->GrabarLogCli(Variant(int32_t(1)), long1500);
@@ -197,7 +188,7 @@ private slots:
     void directModeFailureIsPrefixed()
     {
         FullStart();
-        m_db->ExecSQL(QStringLiteral("DROP TABLE GN_DLOGE"));
+        m_data.Db().ExecSQL(QStringLiteral("DROP TABLE GN_DLOGE"));
         try {
             m_lib->GrabarLog(Variant(int32_t(1)), QStringLiteral("M"));
             QFAIL("a failed write was not reported");
@@ -213,27 +204,27 @@ private slots:
         QVERIFY(m_lib->gBoCacheLogErrores);
         for (int i = 1; i <= 49; ++i)
             m_lib->GrabarLog(Variant(int32_t(i)), QStringLiteral("entrada %1").arg(i));
-        QCOMPARE(Count(*m_db), 0);
+        QCOMPARE(Count(m_data.Db()), 0);
         TDateTime end = 0;
         m_lib->CerrarLog(0, end);
         QVERIFY(std::fabs(end - Now()) < 1.0 / 24);
         QCOMPARE(m_lib->QryInsGnDlogeCache->ChangeCount(), 49);
         m_lib->GrabarLog(Variant(int32_t(50)), QStringLiteral("entrada 50"));
-        QCOMPARE(Count(*m_db), 50);
+        QCOMPARE(Count(m_data.Db()), 50);
         QCOMPARE(m_lib->QryInsGnDlogeCache->ChangeCount(), 0);
         // Every cached entry is a row of its own, numbered by the database.
-        const TDataPacket numbers = m_db->OpenSQL(QStringLiteral("SELECT COUNT(DISTINCT RMT_ERRO) FROM GN_DLOGE"));
+        const TDataPacket numbers = m_data.Db().OpenSQL(QStringLiteral("SELECT COUNT(DISTINCT RMT_ERRO) FROM GN_DLOGE"));
         QCOMPARE(numbers.rows.at(0).at(0).AsInt64(), 50);
         m_lib->GrabarLogQ2(QStringLiteral("pendiente"));
         m_lib->AplicarLogCache();
-        QCOMPARE(Count(*m_db), 51);
+        QCOMPARE(Count(m_data.Db()), 51);
     }
 
     void emptyCacheStartsNoTransaction()
     {
         FullStart(QStringLiteral("VNMPLSOL"), true);
         m_lib->AplicarLogCache();
-        QVERIFY(!m_db->InTransaction());
+        QVERIFY(!m_data.Db().InTransaction());
     }
 
     void failedApplyRollsBackAndKeepsTheRows()
@@ -241,13 +232,13 @@ private slots:
         FullStart(QStringLiteral("VNMPLSOL"), true);
         m_lib->GrabarLog(Variant(int32_t(1)), QStringLiteral("uno"));
         m_lib->GrabarLog(Variant(int32_t(2)), QStringLiteral("dos"));
-        m_db->ExecSQL(QStringLiteral("DROP TABLE GN_DLOGE"));
+        m_data.Db().ExecSQL(QStringLiteral("DROP TABLE GN_DLOGE"));
         m_lib->AplicarLogCache(); // not raised to the caller
-        QVERIFY(!m_db->InTransaction());
+        QVERIFY(!m_data.Db().InTransaction());
         QCOMPARE(m_lib->QryInsGnDlogeCache->ChangeCount(), 2);
-        TSchema::Create(*m_db);
+        TSchema::Create(m_data.Db());
         m_lib->AplicarLogCache();
-        QCOMPARE(Count(*m_db), 2);
+        QCOMPARE(Count(m_data.Db()), 2);
         QCOMPARE(m_lib->QryInsGnDlogeCache->ChangeCount(), 0);
     }
 
@@ -283,16 +274,16 @@ private slots:
     void versionMssql()
     {
         QCOMPARE(m_lib->VersionMSSQL(), int16_t(65));
-        m_root->WriteTextos(QStringLiteral("[VERSION]\nMSSQL=2008\n"));
+        m_data.Root().WriteTextos(QStringLiteral("[VERSION]\nMSSQL=2008\n"));
         QCOMPARE(m_lib->VersionMSSQL(), int16_t(2008));
-        m_root->WriteTextos(QStringLiteral("[VERSION]\nMSSQL=nueva\n"));
+        m_data.Root().WriteTextos(QStringLiteral("[VERSION]\nMSSQL=nueva\n"));
         QCOMPARE(m_lib->VersionMSSQL(), int16_t(65));
     }
 
     void grabarTituloNeedsAnOpenFile()
     {
         QVERIFY_THROWS_EXCEPTION(EInOutError, m_lib->GrabarTitulo(QStringLiteral("Titulo")));
-        const QString path = m_root->Path(QStringLiteral("titulo.txt"));
+        const QString path = m_data.Root().Path(QStringLiteral("titulo.txt"));
         m_lib->gTxArcErro.Assign(path);
         m_lib->gTxArcErro.Rewrite();
         m_lib->GrabarTitulo(QStringLiteral("Titulo"));
@@ -311,9 +302,9 @@ private slots:
         m_lib->GrabarLog(Variant(int32_t(1)), QStringLiteral("de otra sesión"));
         SDCOMConnection server;
         server.ServerName = QStringLiteral("VNmPlSol.VNmPlSolDmr");
-        server.SetLogin(TServerLogin{m_root->Alias(), m_root->User(), m_root->Password(), QString()});
+        server.SetLogin(TServerLogin{m_data.Root().Alias(), m_data.Root().User(), m_data.Root().Password(), QString()});
         m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral("admin   "), QStringLiteral("vnmplsol"));
-        QCOMPARE(Texts(*m_db), QStringList{QStringLiteral("<b>1:</b>  de otra sesión")});
+        QCOMPARE(Texts(m_data.Db()), QStringList{QStringLiteral("<b>1:</b>  de otra sesión")});
         // Nothing left to delete is no error.
         m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral("ADMIN"), Program);
     }
@@ -326,12 +317,12 @@ private slots:
         FullStart();
         m_lib->GrabarLog(Variant(int32_t(1)), QStringLiteral("primera"));
         m_lib->GrabarLog(Variant(int32_t(2)), QStringLiteral("segunda"));
-        QCOMPARE(Texts(*m_db), QStringList{QStringLiteral("<b>1:</b>  primera\r\n<b>2:</b>  segunda")});
+        QCOMPARE(Texts(m_data.Db()), QStringList{QStringLiteral("<b>1:</b>  primera\r\n<b>2:</b>  segunda")});
         SDCOMConnection server;
         server.ServerName = QStringLiteral("VNmPlSol.VNmPlSolDmr");
-        server.SetLogin(TServerLogin{m_root->Alias(), m_root->User(), m_root->Password(), QString()});
+        server.SetLogin(TServerLogin{m_data.Root().Alias(), m_data.Root().User(), m_data.Root().Password(), QString()});
         m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral(" peña "), Program);
-        QCOMPARE(Count(*m_db), 0);
+        QCOMPARE(Count(m_data.Db()), 0);
     }
 
     void cleanupIsAllOrNothing_data()
@@ -360,14 +351,14 @@ private slots:
         m_lib->GrabarLog(Variant(int32_t(1)), QStringLiteral("de una corrida anterior"));
         TParams p;
         p.Add(TParam(QStringLiteral("H"), TFieldType::DateTime)).SetAsDateTime(EncodeDate(2023, 1, 31));
-        m_db->ExecSQL(QStringLiteral("INSERT INTO GN_LOGPR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, "
+        m_data.Db().ExecSQL(QStringLiteral("INSERT INTO GN_LOGPR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, "
                                      "COD_PROG, FEC_PROC) VALUES ('ADMIN', :H, 'A', 1, 777, 'ADMIN', 'VNMPLSOL', :H)"),
                       p);
         for (const QString &sql : failure)
-            m_db->ExecSQL(sql);
+            m_data.Db().ExecSQL(sql);
         SDCOMConnection server;
         server.ServerName = QStringLiteral("VNmPlSol.VNmPlSolDmr");
-        server.SetLogin(TServerLogin{m_root->Alias(), m_root->User(), m_root->Password(), QString()});
+        server.SetLogin(TServerLogin{m_data.Root().Alias(), m_data.Root().User(), m_data.Root().Password(), QString()});
         try {
             m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral("ADMIN"), Program);
             QFAIL("a failed header deletion was not reported");
@@ -375,41 +366,41 @@ private slots:
             QVERIFY2(e.Message().startsWith(QStringLiteral("Error al Borrar el Log de Errores: ")), qPrintable(e.Message()));
             QVERIFY2(e.Message().contains(message, Qt::CaseInsensitive), qPrintable(e.Message()));
         }
-        QCOMPARE(Texts(*m_db), QStringList{QStringLiteral("<b>1:</b>  de una corrida anterior")});
+        QCOMPARE(Texts(m_data.Db()), QStringList{QStringLiteral("<b>1:</b>  de una corrida anterior")});
         if (failure.first().startsWith(QLatin1String("CREATE"))) {
-            const TDataPacket header = m_db->OpenSQL(QStringLiteral("SELECT COUNT(*) FROM GN_LOGPR"));
+            const TDataPacket header = m_data.Db().OpenSQL(QStringLiteral("SELECT COUNT(*) FROM GN_LOGPR"));
             QCOMPARE(header.rows.at(0).at(0).AsInt64(), qint64(1));
         }
         // The server's connection is free again: once the cause is gone,
         // the cleanup goes through.
         if (failure.first().startsWith(QLatin1String("CREATE")))
-            m_db->ExecSQL(QStringLiteral("DROP TRIGGER gn_logpr_keep") + (TestSuite::IsPg() ? QStringLiteral(" ON GN_LOGPR") : QString()));
+            m_data.Db().ExecSQL(QStringLiteral("DROP TRIGGER gn_logpr_keep") + (TestSuite::IsPg() ? QStringLiteral(" ON GN_LOGPR") : QString()));
         else
-            TSchema::Create(*m_db);
+            TSchema::Create(m_data.Db());
         m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral("ADMIN"), Program);
-        QCOMPARE(Count(*m_db), 0);
+        QCOMPARE(Count(m_data.Db()), 0);
     }
 
     void cleanupFailuresNameTheirStep()
     {
         SDCOMConnection server;
         server.ServerName = QStringLiteral("VNmPlSol.VNmPlSolDmr");
-        server.SetLogin(TServerLogin{m_root->Alias(), m_root->User(), m_root->Password(), QString()});
-        m_db->ExecSQL(QStringLiteral("DROP TABLE GN_LOGPR"));
+        server.SetLogin(TServerLogin{m_data.Root().Alias(), m_data.Root().User(), m_data.Root().Password(), QString()});
+        m_data.Db().ExecSQL(QStringLiteral("DROP TABLE GN_LOGPR"));
         try {
             m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral("ADMIN"), Program);
             QFAIL("a failed header deletion was not reported");
         } catch (const Exception &e) {
             QVERIFY2(e.Message().startsWith(QStringLiteral("Error al Borrar el Log de Errores: ")), qPrintable(e.Message()));
         }
-        m_db->ExecSQL(QStringLiteral("DROP TABLE GN_DLOGE"));
+        m_data.Db().ExecSQL(QStringLiteral("DROP TABLE GN_DLOGE"));
         try {
             m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral("ADMIN"), Program);
             QFAIL("a failed detail deletion was not reported");
         } catch (const Exception &e) {
             QVERIFY2(e.Message().startsWith(QStringLiteral("Error al Borrar el Detalle del Log de Errores: ")), qPrintable(e.Message()));
         }
-        m_db->ExecSQL(QStringLiteral("DROP TABLE GN_RGPRO"));
+        m_data.Db().ExecSQL(QStringLiteral("DROP TABLE GN_RGPRO"));
         try {
             m_lib->LimpiarRegistroProc(&server, 1, 777, QStringLiteral("ADMIN"), Program);
             QFAIL("a failed register deletion was not reported");

@@ -9,6 +9,7 @@
 #include "report/ReportBranding.h"
 #include "report/ReportError.h"
 #include "support/ErrorReport.h"
+#include "support/PdfText.h"
 
 #include <QFontInfo>
 #include <QProcess>
@@ -482,9 +483,7 @@ private slots:
 
     void pdfHoldsTheTexts()
     {
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        if (pdftotext.isEmpty())
-            QSKIP("pdftotext (poppler-utils) is not installed");
+        VALTIQ_REQUIRE_POPPLER_TOOL("pdftotext");
         Fixture f(QStringLiteral("Compañía de Prueba S.A."), Png(120, 60));
         const QStringList client{QStringLiteral("<b>E0042</b>: La cuenta 51050501 no existe"),
                                  QStringLiteral("Tercero 800999 sin ciudad")};
@@ -507,11 +506,8 @@ private slots:
             QVERIFY(QFile::copy(pdf, keep));
         }
 
-        QProcess p;
-        p.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(30000));
-        QCOMPARE(p.exitCode(), 0);
-        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        const QString text = TestSuite::PdfText(pdf);
+        QVERIFY2(!text.isNull(), "pdftotext failed");
         const QStringList expected{
             QStringLiteral("Compañía de Prueba S.A."), QStringLiteral("NIT: 900123456-7"),
             QStringLiteral("Archivo Plano Contable Solmarenta"), QStringLiteral("Log de Inconsistencias"),

@@ -6,6 +6,7 @@
 #include "report/ReportPreview.h"
 #include "report/ReportViewer.h"
 #include "support/ErrorReport.h"
+#include "support/PdfText.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
-#include <QProcess>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,14 +30,6 @@ void FillPages(Fixture &f, int entries)
     for (int i = 1; i <= entries; ++i)
         texts << QStringLiteral("Entrada %1").arg(i);
     f.AddClient(texts);
-}
-
-QString PdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -189,15 +181,14 @@ private slots:
 
     void saveAsPdf()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("pdftotext (poppler-utils) is not installed");
+        VALTIQ_REQUIRE_POPPLER_TOOL("pdftotext");
         Fixture f;
         f.AddClient({QStringLiteral("<b>E1</b>: primera")});
         TReportPreview preview(f.report);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("guardado.pdf"));
         QVERIFY(preview.SaveAsPdf(pdf));
-        QVERIFY(PdfText(pdf).contains(QStringLiteral("E1: primera")));
+        QVERIFY(TestSuite::PdfText(pdf).contains(QStringLiteral("E1: primera")));
         QVERIFY(m_dialogs->Texts().isEmpty());
     }
 
@@ -212,8 +203,7 @@ private slots:
 
     void printsThePageRange()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("pdftotext (poppler-utils) is not installed");
+        VALTIQ_REQUIRE_POPPLER_TOOL("pdftotext");
         Fixture f;
         FillPages(f, 100);
         TReportPreview preview(f.report);
@@ -224,7 +214,7 @@ private slots:
         printer.setPrintRange(QPrinter::PageRange);
         printer.setFromTo(2, 2);
         QVERIFY(preview.PrintOn(printer));
-        const QString text = PdfText(dir.filePath(QStringLiteral("impreso.pdf")));
+        const QString text = TestSuite::PdfText(dir.filePath(QStringLiteral("impreso.pdf")));
         QVERIFY(text.contains(QStringLiteral("Página: 2")));
         QVERIFY(!text.contains(QStringLiteral("Página: 1")));
         QVERIFY(text.contains(QStringLiteral("Entrada 50")));
@@ -232,8 +222,7 @@ private slots:
 
     void batchHostGetsAPdfInsteadOfTheWindow()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("pdftotext (poppler-utils) is not installed");
+        VALTIQ_REQUIRE_POPPLER_TOOL("pdftotext");
         Fixture f;
         f.AddStored({QStringLiteral("guardada en el servidor")});
         QTemporaryDir dir;
@@ -245,7 +234,7 @@ private slots:
         // Returns without a window to close.
         TReportPreview::Show(f.report);
         QVERIFY(QFile::exists(pdf));
-        QVERIFY(PdfText(pdf).contains(QStringLiteral("guardada en el servidor")));
+        QVERIFY(TestSuite::PdfText(pdf).contains(QStringLiteral("guardada en el servidor")));
         SetReportViewer(nullptr);
         QVERIFY(dynamic_cast<TPreviewWindowViewer *>(&ReportViewer()));
     }

@@ -6,57 +6,24 @@
 
 #include "data/Connection.h"
 #include "platform/DateTime.h"
+#include "support/Programs.h"
 #include "support/TestSuite.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QList>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <algorithm>
 #include <optional>
 
 namespace ExportFixture {
 
-struct Outcome
-{
-    int exitCode = -1;
-    QString out, err;
-    QStringList Lines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-};
+using TestSuite::BinDir;
+using TestSuite::Outcome;
+using TestSuite::RunProgram;
 
-inline QString BinDir() { return qEnvironmentVariable("VALTIQ_BIN_DIR"); }
 inline QString DataDir() { return QDir(qEnvironmentVariable("VALTIQ_TEST_DATA")).filePath(QStringLiteral("export")); }
-
-// Runs a built program of the suite under `root`; on PostgreSQL the session
-// password travels in the environment, never on the command line.
-inline Outcome RunProgram(const TestSuite::Root &root, const QString &program, const QStringList &args,
-                          int timeoutMs = 120000)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VALTIQ_ROOT"), root.Path(QString()));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    if (TestSuite::IsPg())
-        env.insert(QStringLiteral("VALTIQ_PASSWORD"), root.Password());
-    else
-        env.remove(QStringLiteral("VALTIQ_PASSWORD"));
-    p.setProcessEnvironment(env);
-    p.start(QDir(BinDir()).filePath(program), args);
-    Outcome o;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        o.err = program + QStringLiteral(" did not finish");
-        return o;
-    }
-    o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    o.out = QString::fromUtf8(p.readAllStandardOutput());
-    o.err = QString::fromUtf8(p.readAllStandardError());
-    return o;
-}
 
 // One movement of nm_ncmov; a third party of nullopt is stored as null.
 struct Movement
