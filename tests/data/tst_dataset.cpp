@@ -514,10 +514,22 @@ void TstDataSet::locateTwoFieldsOverManyRowsIsFast()
     QVERIFY(ds.Locate(QStringLiteral("COD_EMPR;COD_TERC"),
                       Variant(std::vector<Variant>{Variant(2), Variant(double(800000000 + Rows - 1))})));
     QCOMPARE(ds.RecNo(), Rows);
-    const qint64 ms = timer.elapsed();
+    const qint64 locateNs = timer.nsecsElapsed();
     QCOMPARE(found, 1000);
-    qInfo("1001 Locate calls on two fields over %d rows: %lld ms", Rows, ms);
-    QVERIFY2(ms < 1000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+
+    // Measured against passes over every row on the same machine at the same
+    // moment, so load slows both: a search row by row needs about 500 of
+    // them for these lookups, and the lookups must cost less than 50.
+    timer.restart();
+    int64_t sum = 0;
+    for (int pass = 0; pass < 50; ++pass)
+        for (ds.First(); !ds.Eof(); ds.Next())
+            sum += ds.FieldByName(QStringLiteral("COD_EMPR")).AsInteger();
+    const qint64 passesNs = timer.nsecsElapsed();
+    QCOMPARE(sum, int64_t(50) * (Rows / 2 * 1 + Rows / 2 * 2));
+    qInfo("1001 Locate calls on two fields over %d rows: %lld us; 50 passes over the rows: %lld us", Rows,
+          locateNs / 1000, passesNs / 1000);
+    QVERIFY2(locateNs < passesNs, qPrintable(QStringLiteral("%1 us against %2 us").arg(locateNs / 1000).arg(passesNs / 1000)));
 }
 
 void TstDataSet::lookupDoesNotMove()

@@ -91,8 +91,14 @@ void TstStopwatches::startingTwiceKeepsTheSecondStart()
 {
     lib.IniciarCronometro(1);
     QThread::msleep(300);
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
     lib.IniciarCronometro(1);
-    QVERIFY2(Ms(lib.GetTiempoCronometro(1)) < 200, "the first start was kept");
+    // No more than the time since the second start (whole milliseconds at
+    // each end), at least 300 ms less than since the first, however slow
+    // the machine.
+    const double read = Ms(lib.GetTiempoCronometro(1));
+    QVERIFY2(read <= sinceSecond.elapsed() + 2, qPrintable(QStringLiteral("the first start was kept: %1 ms").arg(read)));
 }
 
 void TstStopwatches::stopwatchesAreSharedByTheModule()
@@ -100,8 +106,11 @@ void TstStopwatches::stopwatchesAreSharedByTheModule()
     TDtmGnLibre other;
     lib.IniciarCronometro(5);
     QThread::msleep(300);
+    QElapsedTimer sinceOther;
+    sinceOther.start();
     other.IniciarCronometro(5);
-    QVERIFY2(Ms(lib.GetTiempoCronometro(5)) < 200, "each instance kept its own start");
+    const double read = Ms(lib.GetTiempoCronometro(5));
+    QVERIFY2(read <= sinceOther.elapsed() + 2, qPrintable(QStringLiteral("each instance kept its own start: %1 ms").arg(read)));
 }
 
 void TstStopwatches::badAction_data()

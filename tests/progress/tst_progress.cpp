@@ -604,15 +604,19 @@ void TestProgress::longRunIsNotDominatedByPumping()
     probe.Stop();
     qInfo("%d steps in %lld ms, %d rounds of waiting messages", records, elapsedMs, probe.Rounds());
 
+    // A bound no loaded machine reaches, against a run that hangs or paints
+    // every step; what the run costs is told by the counts below.
 #ifdef VALTIQ_SANITIZED_BUILD
-    constexpr qint64 boundMs = 8000; // the sanitizers make every call several times dearer
+    constexpr qint64 boundMs = 240000; // the sanitizers make every call several times dearer
 #else
-    constexpr qint64 boundMs = 2000;
+    constexpr qint64 boundMs = 60000;
 #endif
     QVERIFY2(elapsedMs < boundMs, qPrintable(QStringLiteral("%1 ms").arg(elapsedMs)));
     // Waiting messages still ran during the run, but at a bounded rate, not
-    // once or twice per record.
+    // once or twice per record: far fewer rounds than steps, and no more
+    // than the pumping interval lets through in the time the run took.
     QVERIFY(probe.Rounds() >= 1);
+    QVERIFY2(probe.Rounds() <= records / 50, qPrintable(QStringLiteral("%1 rounds").arg(probe.Rounds())));
     const qint64 allowed = 2 * (elapsedMs / TFrmProgress::kPumpIntervalMs + 2);
     QVERIFY2(probe.Rounds() <= allowed,
              qPrintable(QStringLiteral("%1 rounds, at most %2 allowed").arg(probe.Rounds()).arg(allowed)));
