@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by ./run and the scripts beside this file.
 #
 # write_suite_root ROOT ALIAS-SECTION: a suite root with pinned regional
