@@ -73,6 +73,9 @@ function(valtiq_shared_library target)
   target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${code}>")
   target_link_libraries(${target} PUBLIC ${S_LINK} ${apis})
   # A symbol that no library linked defines is an error here, not at the
-  # first run.
-  target_link_options(${target} PRIVATE LINKER:--no-undefined)
+  # first run. Clang links the sanitizers' run time into programs only, so
+  # its sanitized libraries leave those symbols to the program.
+  if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (VALTIQ_SANITIZE OR VALTIQ_FUZZ)))
+    target_link_options(${target} PRIVATE LINKER:--no-undefined)
+  endif()
 endfunction()
