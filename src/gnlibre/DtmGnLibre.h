@@ -113,8 +113,8 @@ public:
     // The flags text file, open from InicBanderas to CerrarBanderas.
     TTextFile gTxArcBand;
     bool gBoBanderasAbierto = false;
-    // Runs the flag inserts, on the connection handed to InicBanderas;
-    // created there and freed by CerrarBanderas.
+    // Runs the flag inserts, on DBGnLibre; created by InicBanderas and
+    // freed by CerrarBanderas.
     std::unique_ptr<SQuery> gQrTemporalB;
     // The sequence request of the flags: company, "GN_DLOGF", "RMT_FLAG".
     Variant gDataIB;

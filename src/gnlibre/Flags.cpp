@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <limits>
 #include <optional>
 
@@ -33,14 +32,33 @@ const QString ControlInsert = QStringLiteral(
 const QString ControlUpdate = QStringLiteral(
     " UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ");
 
-// Table and column names are written into the statement text: only plain
-// identifiers get there.
+// Table and column names are written into the statement text: only what the
+// engines take as a plain identifier, or one qualified by a schema, gets
+// there. No quote, blank, operator or comment can pass.
+bool IsIdentifierPart(const QString &part)
+{
+    if (part.isEmpty() || part.size() > 128)
+        return false;
+    const QChar first = part.front();
+    if (!first.isLetter() && first != QLatin1Char('_') && first != QLatin1Char('#'))
+        return false;
+    for (QChar c : part)
+        if (!c.isLetter() && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('_')
+            && c != QLatin1Char('$') && c != QLatin1Char('#'))
+            return false;
+    return true;
+}
+
 void CheckIdentifier(const QString &name, const QString &what)
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,29}$"));
-    if (!identifier.match(name).hasMatch())
-        throw Exception(QStringLiteral("GenerarRMT: el nombre de %1 '%2' no es válido: debe empezar por una letra o '_' "
-                                       "y tener solo letras, dígitos y '_', hasta 30 caracteres")
+    const QStringList parts = name.split(QLatin1Char('.'));
+    bool ok = parts.size() <= 2;
+    for (const QString &part : parts)
+        ok = ok && IsIdentifierPart(part);
+    if (!ok)
+        throw Exception(QStringLiteral("GenerarRMT: el nombre de %1 '%2' no es válido: debe ser un identificador, o un "
+                                       "esquema y un identificador separados por un punto; cada parte empieza por una "
+                                       "letra, '_' o '#', tiene solo letras, dígitos, '_', '$' y '#', y hasta 128 caracteres")
                             .arg(what, name));
 }
 
@@ -237,11 +255,11 @@ void TDtmGnLibre::InicBanderas(const QString &pStArchivoBanderas, SDatabase *pDa
         for (SQuery *q : findChildren<SQuery *>(QString(), Qt::FindDirectChildrenOnly))
             q->SetConnection(pDataBase);
 
-    // The flags and their numbers go to the database the caller handed in;
-    // without one, to the module's own connection.
+    // The flags and their numbers go to the module's own connection, which
+    // the caller sets up; only the log's queries follow pDataBase.
     gQrTemporalB = std::make_unique<SQuery>();
     gQrTemporalB->setObjectName(QStringLiteral("gQrTemporalB"));
-    gQrTemporalB->SetConnection(pDataBase ? static_cast<TConnection *>(pDataBase) : DBGnLibre);
+    gQrTemporalB->SetConnection(DBGnLibre);
 
     // Blanks count as a code here: only the empty text is replaced.
     if (gStCodProg.isEmpty())
@@ -279,7 +297,7 @@ void TDtmGnLibre::GenerarBandera(const QString &pStMenBand)
     q.ParamByName(QStringLiteral("PSTCOD_USUA")).SetAsString(gStCodUsua);
     q.ParamByName(QStringLiteral("PSTCOD_PROG")).SetAsString(gStCodProg);
     q.ParamByName(QStringLiteral("PDTFEC_PROC")).SetAsDateTime(gDtFecProc);
-    q.ParamByName(QStringLiteral("PINRMT_FLAG")).SetAsInteger(NextSequenceNumber(*q.Connection(), gDataIB));
+    q.ParamByName(QStringLiteral("PINRMT_FLAG")).SetAsInteger(GenerarRMT(gDataIB));
     q.ParamByName(QStringLiteral("PSTTXT_FLAG")).SetAsString(pStMenBand);
     q.ExecSQL();
 }

@@ -243,9 +243,12 @@ private slots:
         QTest::newRow("statement in the table name")
             << Request(one, QStringLiteral("GN_DLOGF WHERE 1=0; DELETE FROM GN_CORMT --"), flag) << "tabla";
         QTest::newRow("quote in the table name") << Request(one, QStringLiteral("GN_DLOGF'"), flag) << "tabla";
-        QTest::newRow("schema-qualified table") << Request(one, QStringLiteral("public.GN_DLOGF"), flag) << "tabla";
+        QTest::newRow("two qualifiers") << Request(one, QStringLiteral("db.public.GN_DLOGF"), flag) << "tabla";
+        QTest::newRow("empty qualifier") << Request(one, QStringLiteral(".GN_DLOGF"), flag) << "tabla";
         QTest::newRow("empty table name") << Request(one, QString(), flag) << "tabla";
-        QTest::newRow("table name of 31 characters") << Request(one, QString(31, QLatin1Char('T')), flag) << "tabla";
+        QTest::newRow("table name of 129 characters") << Request(one, QString(129, QLatin1Char('T')), flag) << "tabla";
+        QTest::newRow("dollar first") << Request(one, QStringLiteral("$GN_DLOGF"), flag) << "tabla";
+        QTest::newRow("hyphen in the table name") << Request(one, QStringLiteral("GN-DLOGF"), flag) << "tabla";
         QTest::newRow("blank around the table name") << Request(one, QStringLiteral(" GN_DLOGF"), flag) << "tabla";
         QTest::newRow("expression as the column")
             << Request(one, FlagsTable, QStringLiteral("RMT_FLAG) + (SELECT 1")) << "columna";
@@ -273,6 +276,42 @@ private slots:
             QVERIFY2(e.Message().contains(messagePart), qPrintable(e.Message()));
         }
         QCOMPARE(ControlRows(m_data.Db()), QStringList{QStringLiteral("GN_DLOGF=4")});
+        QVERIFY(!m_lib->DBGnLibre->InTransaction());
+    }
+
+    void identifiersTheEnginesAccept_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("numbered"); // otherwise it reaches the database, which may refuse it
+        const QString flag = QStringLiteral("RMT_FLAG");
+        QTest::newRow("schema-qualified table")
+            << (TestSuite::IsPg() ? QStringLiteral("public.GN_DLOGF") : QStringLiteral("main.GN_DLOGF")) << flag << true;
+        QTest::newRow("table name of 31 characters") << QString(31, QLatin1Char('T')) << flag << false;
+        QTest::newRow("parts of 128 characters")
+            << QString(128, QLatin1Char('S')) + QLatin1Char('.') + QString(128, QLatin1Char('T')) << flag << false;
+        QTest::newRow("dollar and number sign") << QStringLiteral("GN_DLOGF$#2") << QStringLiteral("RMT$FLAG#") << false;
+        QTest::newRow("temporary table of SQL Server") << QStringLiteral("#BANDERAS") << flag << false;
+        QTest::newRow("letters beyond ASCII") << QStringLiteral("GN_AÑOS") << QStringLiteral("RMT_AÑO") << false;
+    }
+
+    void identifiersTheEnginesAccept()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(bool, numbered);
+        ConfigureModuleConnection();
+        const Variant request = Request(Variant(int32_t(1)), table, column);
+        try {
+            QCOMPARE(m_lib->GenerarRMT(request), 1);
+            QVERIFY(numbered);
+            QCOMPARE(ControlRows(m_data.Db()), QStringList{table.toUpper() + QStringLiteral("=1")});
+        } catch (const EDatabaseError &) {
+            // The check let it through; the database decides.
+            QVERIFY(!numbered);
+        } catch (const Exception &e) {
+            QFAIL(qPrintable(QStringLiteral("refused before the database: ") + e.Message()));
+        }
         QVERIFY(!m_lib->DBGnLibre->InTransaction());
     }
 
@@ -338,6 +377,8 @@ private slots:
         QCOMPARE(m_lib->QryInsGnDlogeCache->Connection(), m_lib->DBGnLibre);
         QVERIFY(m_lib->gQrTemporalB);
         QCOMPARE(m_lib->gQrTemporalB->parent(), nullptr);
+        // The flag inserts stay on the module's own connection.
+        QCOMPARE(m_lib->gQrTemporalB->Connection(), m_lib->DBGnLibre);
         m_lib->CerrarBanderas(0, 0);
         QVERIFY(!m_lib->gQrTemporalB);
         QVERIFY(!m_lib->gBoBanderasAbierto);
@@ -345,8 +386,14 @@ private slots:
 
     void flagsAreAppendedToTheFileAndStored()
     {
-        // The module's own connection is left unconfigured: the flags go to
-        // the database handed to InicBanderas.
+        // The module's own connection is on the database under test; the
+        // caller hands InicBanderas another database, which the log's
+        // queries follow and the flags do not.
+        ConfigureModuleConnection();
+        SDatabase caller;
+        caller.SetDriverName(QStringLiteral("SQLITE"));
+        caller.Database = m_data.Root().Path(QStringLiteral("caller.db"));
+        TSchema::Create(caller);
         const QString path = m_data.Root().Path(QStringLiteral("banderas/flags.txt"));
         TestSuite::WriteFile(path, QStringLiteral("anterior\r\n"));
         InsertControlRow(m_data.Db(), FlagsTable, Variant(int32_t(20)));
@@ -355,7 +402,8 @@ private slots:
         m_lib->gStCodProg = QStringLiteral("NMPLSOL");
         const TDateTime processing = EncodeDate(2023, 1, 31);
         const TDateTime before = Now();
-        m_lib->InicBanderas(path, &m_data.Db(), QStringLiteral("ADMIN"), processing);
+        m_lib->InicBanderas(path, &caller, QStringLiteral("ADMIN"), processing);
+        QCOMPARE(m_lib->QryGnDlogeIns->Connection(), &caller);
         m_lib->GenerarBandera(QStringLiteral("Inicio del proceso"));
         m_lib->GenerarBandera(QStringLiteral("Año cerrado"));
         m_lib->CerrarBanderas(before, Now());
@@ -384,10 +432,11 @@ private slots:
             QCOMPARE(field("TXT_FLAG").AsString(), texts.at(i));
         }
         QCOMPARE(ControlRows(m_data.Db()), QStringList{QStringLiteral("GN_DLOGF=22")});
-        QVERIFY(!m_lib->DBGnLibre->Connected());
+        QCOMPARE(Count(caller, QStringLiteral("SELECT COUNT(*) FROM GN_DLOGF")), 0);
+        QCOMPARE(ControlRows(caller), QStringList{});
 
         // A second run adds to the same file and goes on numbering.
-        m_lib->InicBanderas(path, &m_data.Db(), QStringLiteral("ADMIN"), processing);
+        m_lib->InicBanderas(path, &caller, QStringLiteral("ADMIN"), processing);
         m_lib->GenerarBandera(QStringLiteral("Segunda corrida"));
         m_lib->CerrarBanderas(0, 0);
         QVERIFY(ReadAll(path).endsWith("A\xf1o cerrado\r\nSegunda corrida\r\n"));
@@ -427,6 +476,7 @@ private slots:
         // insert runs; an insert that fails leaves it used up.
         m_lib->gSmCodigoEmpresa = Company;
         m_lib->gStCodProg = QStringLiteral("NMPLSOL");
+        ConfigureModuleConnection();
         m_lib->InicBanderas(m_data.Root().Path(QStringLiteral("flags.txt")), &m_data.Db(), QStringLiteral("ADMIN"), 0);
         m_data.Db().ExecSQL(QStringLiteral("DROP TABLE GN_DLOGF"));
         m_data.Db().ExecSQL(QStringLiteral("CREATE TABLE GN_DLOGF (COD_EMPR INTEGER, RMT_FLAG INTEGER)"));
