@@ -40,6 +40,37 @@ void TDtmGnLibre::PrepareReportComponents()
     }
 }
 
+namespace {
+
+// The header's company: the row of `company` in the caller's dataset, read
+// by position so that the caller's cursor stays where it is; a dataset
+// without codes, or without that company, gives the row it is on (the first
+// when it is on none).
+std::unique_ptr<TClientDataSet> CompanyRow(const TClientDataSet &companies, int16_t company)
+{
+    TDataPacket packet;
+    packet.fields = companies.ActiveFieldDefs();
+    int row = -1;
+    const int code = IndexOfField(packet.fields, QStringLiteral("COD_EMPR"));
+    for (int r = 0; code >= 0 && r < companies.RecordCount() && row < 0; ++r)
+        if (companies.ValueAt(r, code) == Variant(int32_t(company)))
+            row = r;
+    if (row < 0 && companies.RecordCount() > 0)
+        row = !companies.Eof() && companies.RecNo() > 0 ? companies.RecNo() - 1 : 0;
+    if (row >= 0) {
+        TRow values;
+        for (int f = 0; f < packet.fields.size(); ++f)
+            values.push_back(companies.ValueAt(row, f));
+        packet.rows.push_back(std::move(values));
+    }
+    auto copy = std::make_unique<TClientDataSet>();
+    copy->setObjectName(QStringLiteral("QryGnEmpre"));
+    copy->LoadPacket(std::move(packet));
+    return copy;
+}
+
+} // namespace
+
 void TDtmGnLibre::RptErroresGetValue(const QString &VarName, Variant &Value) const
 {
     if (VarName == QLatin1String("gStCodUsua"))
@@ -71,7 +102,8 @@ void TDtmGnLibre::GenerarRptError(int32_t pInSessionID, TClientDataSet *pQryGnEm
     auto report = std::make_unique<TReport>();
     report->LoadTemplate(QStringLiteral(":/report/templates/errores.json"));
     report->SetTitle(gStTituloRpt.trimmed().isEmpty() ? QStringLiteral("Reporte Errores") : gStTituloRpt.trimmed());
-    TDataSetReportSource company(pQryGnEmpre), list(CdsRptErrores), stored(QryGnDloge);
+    const std::unique_ptr<TClientDataSet> companyRow = CompanyRow(*pQryGnEmpre, gSmCodigoEmpresa);
+    TDataSetReportSource company(companyRow.get()), list(CdsRptErrores), stored(QryGnDloge);
     report->SetDataSource(QStringLiteral("QryGnEmpre"), &company);
     report->SetDataSource(QStringLiteral("CdsRptErrores"), &list);
     report->SetDataSource(QStringLiteral("QryGnDloge"), &stored);
@@ -80,13 +112,6 @@ void TDtmGnLibre::GenerarRptError(int32_t pInSessionID, TClientDataSet *pQryGnEm
         RptErroresGetValue(name, value);
         return !(value == before) || name.startsWith(QLatin1String("gSt"));
     });
-    // The header prints the company in use: the dataset of the process form
-    // lists every company, so its row is looked up by code; a dataset without
-    // codes, or without that company, prints the row it is on.
-    const bool located = pQryGnEmpre->FindField(QStringLiteral("COD_EMPR"))
-                         && pQryGnEmpre->Locate(QStringLiteral("COD_EMPR"), Variant(int32_t(gSmCodigoEmpresa)));
-    if (!located && pQryGnEmpre->Eof())
-        pQryGnEmpre->First();
     report->Prepare();
     m_rptErrores = std::move(report);
     TReportPreview::Show(*m_rptErrores);

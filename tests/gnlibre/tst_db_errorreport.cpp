@@ -182,6 +182,29 @@ private slots:
 
     // ------------------------------------------------------------ header and footer
 
+    void callersCompanyDatasetStaysWhereItIs_data()
+    {
+        QTest::addColumn<int>("cursorOn");
+        QTest::addColumn<int>("company");
+        QTest::newRow("on the first company, the report of the second") << 0 << 1;
+        QTest::newRow("on the second company, the report of the first") << 1 << 0;
+    }
+
+    // The header reads the session's company by itself: the form's company
+    // dataset keeps its cursor.
+    void callersCompanyDatasetStaysWhereItIs()
+    {
+        QFETCH(int, cursorOn);
+        QFETCH(int, company);
+        m_empre->First();
+        m_empre->MoveBy(cursorOn);
+        const int recNo = m_empre->RecNo();
+        Generate(Companies[company].code);
+        QCOMPARE(m_empre->RecNo(), recNo);
+        QCOMPARE(m_empre->FieldByName(QStringLiteral("NOM_EMPR")).AsString(), Companies[cursorOn].name);
+        QCOMPARE(page(0).Find(QStringLiteral("NomEmpr"))->text, Companies[company].name);
+    }
+
     void headerOfTheCompanyInUse_data()
     {
         QTest::addColumn<int>("company");
