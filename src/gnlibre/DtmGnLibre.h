@@ -54,6 +54,9 @@ public:
                       const QString &pStCodUsua, TDateTime pDtFecProc, const QString &pStSqlQbe, int32_t pInThreadID);
     // Session set-up of the module's own connection after it connects.
     void DBGnLibreAfterConnect(TConnection &Sender);
+    // What that set-up runs, in order, for an engine: SQL Server's and
+    // Oracle's session settings, nothing for the others.
+    static QStringList AfterConnectStatements(TDbmsType dbmsType);
     // The SQL Server version of the installation's settings; 65 by default.
     int16_t VersionMSSQL() const;
 

@@ -216,17 +216,20 @@ void TDtmGnLibre::InicLogCache(const QString &pStNomProg, int16_t pSmCodigoEmpre
     gBoCacheLogErrores = true;
 }
 
+QStringList TDtmGnLibre::AfterConnectStatements(TDbmsType dbmsType)
+{
+    switch (dbmsType) {
+    case TDbmsType::MsSqlServer: return {QStringLiteral("SET NOCOUNT OFF"), QStringLiteral("SET DATEFORMAT dmy")};
+    case TDbmsType::Oracle: return {QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'")};
+    default: return {};
+    }
+}
+
 void TDtmGnLibre::DBGnLibreAfterConnect(TConnection &Sender)
 {
     // Letter case ignored here, unlike the statements above.
-    switch (Sender.DbmsType()) {
-    case TDbmsType::MsSqlServer:
-        Sender.ExecSQL(QStringLiteral("SET NOCOUNT OFF"));
-        Sender.ExecSQL(QStringLiteral("SET DATEFORMAT dmy"));
-        break;
-    case TDbmsType::Oracle: Sender.ExecSQL(QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'")); break;
-    default: break;
-    }
+    for (const QString &statement : AfterConnectStatements(Sender.DbmsType()))
+        Sender.ExecSQL(statement);
 }
 
 int16_t TDtmGnLibre::VersionMSSQL() const

@@ -89,6 +89,36 @@ private slots:
         QCOMPARE(insert.contains(QStringLiteral(", :PIN_RMT_ERRO ")), namesRowNumber);
     }
 
+    void afterConnectStatements_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QStringList>("statements");
+        const QStringList mssql{QStringLiteral("SET NOCOUNT OFF"), QStringLiteral("SET DATEFORMAT dmy")};
+        const QStringList ora{QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'")};
+        QTest::newRow("MSSQL") << "MSSQL" << mssql;
+        QTest::newRow("mssql in lower case") << "mssql" << mssql;
+        QTest::newRow("ORA") << "ORA" << ora;
+        QTest::newRow("Ora in mixed case") << "Ora" << ora;
+        QTest::newRow("PG") << "PG" << QStringList();
+        QTest::newRow("SQLITE") << "SQLITE" << QStringList();
+    }
+
+    // The module's own connection sets its session up after connecting;
+    // the driver name is taken without regard to letter case.
+    void afterConnectStatements()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QStringList, statements);
+        TConnection c;
+        c.SetDriverName(driver);
+        QCOMPARE(TDtmGnLibre::AfterConnectStatements(c.DbmsType()), statements);
+        // On the engine under test the set-up runs nothing and the connect
+        // goes through.
+        m_data.Root().Configure(*m_lib->DBGnLibre, false);
+        QVERIFY(m_lib->DBGnLibre->Connected());
+        QCOMPARE(TDtmGnLibre::AfterConnectStatements(m_lib->DBGnLibre->DbmsType()), QStringList());
+    }
+
     void fullStartTakesTheMastersFormOfTheProgram()
     {
         m_lib->gStCodUsua = QStringLiteral("ADMIN");
