@@ -63,11 +63,6 @@ void Request(int32_t number)
     g_requested = number > 0 ? number : 0;
 }
 
-int32_t Requested()
-{
-    return g_requested;
-}
-
 int32_t Next()
 {
     if (const int32_t fixed = g_requested; fixed > 0)

@@ -47,7 +47,6 @@ extern int32_t gInSessionID; // number of the session, unique to it
 namespace SessionNumbers {
 // 0 withdraws the request.
 void Request(int32_t number);
-int32_t Requested();
 // The requested number, or a new one: positive, from the clock (ms), the
 // process id and a per-process count, mixed so that two sessions started
 // at once on one machine or on several differ.
