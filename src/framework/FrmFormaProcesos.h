@@ -46,8 +46,8 @@ public:
     // The base creation step: user code and session number of the session,
     // the connection's login, the company in use from the session.
     virtual void FormCreate(QObject *Sender);
-    // The holders of report components (the data modules), kept for the
-    // report layer, which previews inside this form's window.
+    // Records the data modules that hold the form's report components, as
+    // the suite's forms do; only RptPreviewHolders reads the list back.
     void DwAsignarRptPreview(const QList<QObject *> &holders);
     QList<QObject *> RptPreviewHolders() const;
 
