@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -14,7 +15,11 @@ const char16_t *Wide(const QString &text)
 
 QString PluginLibrary::DefaultPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libCNmPlSol.so"));
+    const QString name = QStringLiteral("libCNmPlSol.so");
+    const QDir bin(QCoreApplication::applicationDirPath());
+    if (QFileInfo::exists(bin.filePath(name)))
+        return bin.filePath(name);
+    return QDir::cleanPath(bin.filePath(QStringLiteral(VALTIQ_INSTALLED_PLUGIN_DIR "/") + name));
 }
 
 bool PluginLibrary::Open(const QString &path, QString &error)

@@ -20,7 +20,8 @@ public:
     void Unload() const;
     void Resize(int width, int height) const;
 
-    // The libCNmPlSol.so beside the running host.
+    // The libCNmPlSol.so beside the running host (the build folder), else the
+    // one in the library folder of the tree the host is installed in.
     static QString DefaultPath();
 
 private:
