@@ -59,7 +59,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR
 set(_valtiq_examples ${PROJECT_BINARY_DIR}/examples)
 add_custom_command(OUTPUT ${_valtiq_examples}/Version/Textos.ini ${_valtiq_examples}/Version/Conexiones.ini
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${_valtiq_examples}
-  COMMAND ${CMAKE_COMMAND} -E env VALTIQ_ROOT=${_valtiq_examples}
+  # Under the sanitizers Qt's caches alive at exit are no leak to report.
+  COMMAND ${CMAKE_COMMAND} -E env VALTIQ_ROOT=${_valtiq_examples} ASAN_OPTIONS=detect_leaks=0
           $<TARGET_FILE:valtiq-db> init --alias DEMO --create-root
   DEPENDS valtiq-db
   COMMENT "Writing the example Textos.ini and Conexiones.ini")
