@@ -67,6 +67,18 @@ Digits Shortest(double magnitude, int precision = -1)
     return d;
 }
 
+// True when the digits name a finite double.
+bool Representable(const Digits &d)
+{
+    if (d.digits.empty())
+        return true;
+    const std::string text = std::string(d.digits.data(), static_cast<size_t>(d.digits.size())) + 'e'
+                             + std::to_string(d.exponent - d.digits.size());
+    double v = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    return res.ec == std::errc() && std::isfinite(v);
+}
+
 // Rounds the digits half away from zero so that `decimals` places remain.
 Digits RoundDigits(Digits d, int decimals)
 {
@@ -383,6 +395,16 @@ QString FloatToStr(double value, const TFormatSettings &fs)
     if (value == 0)
         return QStringLiteral("0");
     Digits d = Shortest(std::fabs(value), 14);
+    if (!Representable(d)) {
+        // Next to the largest double, 15 digits rounded up name a number
+        // beyond it (1.79769313486232E308) that no reader takes: cut them
+        // instead.
+        d = Shortest(std::fabs(value));
+        if (d.digits.size() > 15)
+            d.digits.resize(15);
+        while (!d.digits.empty() && d.digits.back() == '0')
+            d.digits.pop_back();
+    }
     QString out = value < 0 ? QStringLiteral("-") : QString();
     const QString digits = QString::fromLatin1(d.digits.data(), d.digits.size());
     // Plain for 0.00001 <= |x| < 10^15: exponent (point position) from -4 to 15.

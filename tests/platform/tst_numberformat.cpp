@@ -26,6 +26,8 @@ private slots:
     void floatToStr();
     void floatToStrReadsBack_data();
     void floatToStrReadsBack();
+    void floatToStrOfTheLargestReadsBack_data();
+    void floatToStrOfTheLargestReadsBack();
 
     void strToFloat_data();
     void strToFloat();
@@ -289,6 +291,12 @@ void TestNumberFormat::floatToStr_data()
     QTest::newRow("15 significant digits stay") << 9999999999999.99 << "9999999999999.99" << "9999999999999,99";
     QTest::newRow("16 significant digits round") << 99999999999999.99 << "100000000000000" << "100000000000000";
     QTest::newRow("999999999999999.9 rounds up to 10^15") << 999999999999999.9 << "1E15" << "1E15";
+    // Rounded up, 15 digits would name a number beyond the largest double.
+    QTest::newRow("the largest double is cut") << std::numeric_limits<double>::max() << "1.79769313486231E308"
+                                               << "1,79769313486231E308";
+    QTest::newRow("the lowest double is cut") << std::numeric_limits<double>::lowest() << "-1.79769313486231E308"
+                                              << "-1,79769313486231E308";
+    QTest::newRow("below the cut, rounding stays") << 1.7976931348623e308 << "1.7976931348623E308" << "1,7976931348623E308";
 }
 
 void TestNumberFormat::floatToStr()
@@ -315,6 +323,27 @@ void TestNumberFormat::floatToStrReadsBack()
     QFETCH(double, value);
     for (const auto &fs : {RegionalSettings::Point(), RegionalSettings::Comma()})
         QCOMPARE(StrToFloat(FloatToStr(value, fs), fs), value);
+}
+
+// Every finite double, the largest ones too, is written as a text that reads
+// back as a number within the 15 digits written.
+void TestNumberFormat::floatToStrOfTheLargestReadsBack_data()
+{
+    QTest::addColumn<double>("value");
+    const double max = std::numeric_limits<double>::max();
+    QTest::newRow("largest") << max;
+    QTest::newRow("lowest") << -max;
+    QTest::newRow("one step below the largest") << std::nextafter(max, 0.0);
+    QTest::newRow("1.79769313486232E308 rounded down") << 1.7976931348623151e308;
+}
+
+void TestNumberFormat::floatToStrOfTheLargestReadsBack()
+{
+    QFETCH(double, value);
+    double back = 0;
+    const QString text = FloatToStr(value, RegionalSettings::Point());
+    QVERIFY2(TryStrToFloat(text, back, RegionalSettings::Point()), qPrintable(text));
+    QVERIFY2(std::fabs(back - value) <= std::fabs(value) * 1e-14, qPrintable(text));
 }
 
 // Each row: the text, whether it reads under the point settings and its
