@@ -18,7 +18,7 @@ char g_platformOption[] = "-platform";
 // The desktop's platforms, then the offscreen one when no display can be
 // opened: the module still loads, and its message boxes, which nobody could
 // answer, go to standard error.
-char g_platforms[] = "wayland;xcb;offscreen";
+char g_platformsWayland[] = "wayland;xcb;offscreen";
 char g_platformsX11[] = "xcb;offscreen";
 int g_argc = 1;
 char *g_argv[] = {g_arg0, nullptr, nullptr, nullptr};
@@ -30,7 +30,7 @@ void ChooseFallbackPlatform()
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         return;
     g_argv[1] = g_platformOption;
-    g_argv[2] = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ? g_platforms : g_platformsX11;
+    g_argv[2] = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ? g_platformsWayland : g_platformsX11;
     g_argc = 3;
 #endif
 }
