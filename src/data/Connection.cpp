@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include "data/SqliteFunctions.h"
+#include "data/StatementWatchdog.h"
 #include "platform/Exception.h"
 
 #include <QAtomicInt>
@@ -11,6 +12,8 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+
+#include <libpq-fe.h>
 
 namespace {
 
@@ -40,6 +43,42 @@ TFieldType TypeOfColumn(const QSqlField &f)
     }
 }
 
+// The libpq connection behind a PostgreSQL connection of Qt.
+PGconn *PgConnection(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // Qt names the type by libpq's struct, "pg_conn*", behind the PGconn typedef.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+// SQLSTATE classes of a database that cannot go on: connection exceptions
+// (08), operator intervention (57: shutdown, crash, a cancelled statement,
+// which here is a statement timeout), insufficient resources (53: disk
+// full, out of memory), system errors (58) and internal errors (XX).
+bool SqlStateOfTheDatabase(const QString &state)
+{
+    static const QLatin1String classes[] = {QLatin1String("08"), QLatin1String("57"), QLatin1String("53"),
+                                            QLatin1String("58"), QLatin1String("XX")};
+    for (const QLatin1String &c : classes)
+        if (state.startsWith(c))
+            return true;
+    return false;
+}
+
+// SQLite result codes of a database file that cannot be used: out of
+// memory, input-output error, corrupt image, disk full, cannot open, not a
+// database.
+bool SqliteCodeOfTheDatabase(const QString &code)
+{
+    bool ok = false;
+    const int primary = code.toInt(&ok) & 0xff;
+    return ok && (primary == 7 || primary == 10 || primary == 11 || primary == 13 || primary == 14 || primary == 26);
+}
+
 } // namespace
 
 struct TConnection::Statement
@@ -54,7 +93,7 @@ struct TConnection::Statement
     QSqlQuery query;
 };
 
-TConnection::TConnection(QObject *owner) : QObject(owner)
+TConnection::TConnection(QObject *owner) : QObject(owner), m_watchdog(std::make_unique<TStatementWatchdog>())
 {
     m_connectionName = QStringLiteral("valtiq-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
 }
@@ -69,12 +108,88 @@ QSqlDatabase TConnection::SqlDatabase() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-void TConnection::Fail(const QString &what, const QString &dbMessage) const
+bool TConnection::IsFailureOfTheDatabase(const QSqlError &error, bool timedOut) const
 {
-    QString message = dbMessage.trimmed();
+    if (timedOut)
+        return true;
+    // The error kind holds for the server drivers; Qt's SQLite driver gives
+    // every failed fetch that kind, so there only the result code counts.
+    const bool connectionError = error.type() == QSqlError::ConnectionError;
+    switch (m_dbmsType) {
+    case TDbmsType::PostgreSql: {
+        if (connectionError || SqlStateOfTheDatabase(error.nativeErrorCode()))
+            return true;
+        // libpq's own failures carry no SQLSTATE; the connection's state
+        // tells whether it is gone.
+        PGconn *conn = PgConnection(SqlDatabase());
+        return conn && PQstatus(conn) == CONNECTION_BAD;
+    }
+    case TDbmsType::MsSqlServer:
+    case TDbmsType::Oracle:
+        // ODBC: 08xxx link failures, HYT00/HYT01 timeouts.
+        return connectionError || SqlStateOfTheDatabase(error.nativeErrorCode())
+               || error.nativeErrorCode().startsWith(QLatin1String("HYT0"));
+    case TDbmsType::Sqlite: return SqliteCodeOfTheDatabase(error.nativeErrorCode());
+    case TDbmsType::Unknown: break;
+    }
+    return false;
+}
+
+void TConnection::Fail(const QString &what, const QSqlError &error)
+{
+    // Before anything closes the socket the watchdog may be watching.
+    const bool timedOut = m_watchdog->Disarm();
+    QString message = error.text().trimmed();
     if (!m_password.isEmpty())
         message.replace(m_password, QStringLiteral("****"));
-    throw EDatabaseError(what.isEmpty() ? message : QStringLiteral("%1: %2").arg(what, message));
+    if (timedOut)
+        message = QStringLiteral("El servidor de base de datos %1 no respondió en %2 segundos (StatementTimeout=%3): %4")
+                      .arg(Server.isEmpty() ? Database : Server)
+                      .arg(WatchdogLimit().count() / 1000)
+                      .arg(Timeouts.statement)
+                      .arg(message);
+    if (!what.isEmpty())
+        message = QStringLiteral("%1: %2").arg(what, message);
+    if (IsFailureOfTheDatabase(error, timedOut)) {
+        Close();
+        throw EDatabaseUnavailable(message);
+    }
+    throw EDatabaseError(message);
+}
+
+void TConnection::ApplyServerTimeouts(QSqlDatabase &db) const
+{
+    if (m_dbmsType == TDbmsType::PostgreSql) {
+        QStringList options{QStringLiteral("connect_timeout=%1").arg(Timeouts.connect)};
+        if (Timeouts.keepAliveIdle > 0)
+            options << QStringLiteral("keepalives=1") << QStringLiteral("keepalives_idle=%1").arg(Timeouts.keepAliveIdle)
+                    << QStringLiteral("keepalives_interval=10") << QStringLiteral("keepalives_count=3");
+        else
+            options << QStringLiteral("keepalives=0");
+        db.setConnectOptions(options.join(QLatin1Char(';')));
+    } else if (m_dbmsType == TDbmsType::MsSqlServer) {
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
+                                 .arg(Timeouts.connect)
+                                 .arg(Timeouts.statement));
+    }
+}
+
+int TConnection::ServerSocket() const
+{
+    if (m_dbmsType != TDbmsType::PostgreSql)
+        return -1;
+    PGconn *conn = PgConnection(SqlDatabase());
+    return conn ? PQsocket(conn) : -1;
+}
+
+std::chrono::milliseconds TConnection::WatchdogLimit() const
+{
+    // The server's own timeout ends a slow statement first; the watchdog
+    // waits a little longer for that answer before it gives the server up.
+    using std::chrono::seconds;
+    if (Timeouts.statement <= 0)
+        return std::chrono::milliseconds::zero();
+    return seconds(Timeouts.statement) + seconds(std::min(Timeouts.statement, 5));
 }
 
 bool TConnection::Connected() const
@@ -92,28 +207,41 @@ void TConnection::Open()
     if (!QSqlDatabase::isDriverAvailable(qtDriver))
         throw EDatabaseError(QStringLiteral("The database driver %1 (%2) is not installed on this machine")
                                  .arg(m_driverName, qtDriver));
-    QSqlDatabase db = QSqlDatabase::contains(m_connectionName) ? SqlDatabase()
-                                                               : QSqlDatabase::addDatabase(qtDriver, m_connectionName);
-    if (m_dbmsType == TDbmsType::MsSqlServer) {
-        // An ODBC connection string; the password goes in the login call, not in it.
-        QString dsn = QStringLiteral("DRIVER={%1};SERVER=%2;DATABASE=%3;")
-                          .arg(OdbcDriver.isEmpty() ? QStringLiteral("ODBC Driver 18 for SQL Server") : OdbcDriver,
-                               Port > 0 ? QStringLiteral("%1,%2").arg(Server).arg(Port) : Server, Database);
-        db.setDatabaseName(dsn);
-    } else {
-        if (m_dbmsType == TDbmsType::Sqlite && !CreateMissingFile && !QFileInfo::exists(Database))
-            throw EDatabaseError(
-                QStringLiteral("El archivo de base de datos %1 no existe; créelo con valtiq-db init").arg(Database));
-        db.setDatabaseName(Database);
-        db.setHostName(Server);
-        if (Port > 0)
-            db.setPort(Port);
+    // Every handle on the connection is gone before a failure closes it.
+    QSqlError failure;
+    {
+        QSqlDatabase db = QSqlDatabase::contains(m_connectionName) ? SqlDatabase()
+                                                                   : QSqlDatabase::addDatabase(qtDriver, m_connectionName);
+        if (m_dbmsType == TDbmsType::MsSqlServer) {
+            // An ODBC connection string; the password goes in the login call, not in it.
+            QString dsn = QStringLiteral("DRIVER={%1};SERVER=%2;DATABASE=%3;")
+                              .arg(OdbcDriver.isEmpty() ? QStringLiteral("ODBC Driver 18 for SQL Server") : OdbcDriver,
+                                   Port > 0 ? QStringLiteral("%1,%2").arg(Server).arg(Port) : Server, Database);
+            db.setDatabaseName(dsn);
+        } else {
+            if (m_dbmsType == TDbmsType::Sqlite && !CreateMissingFile && !QFileInfo::exists(Database))
+                throw EDatabaseError(
+                    QStringLiteral("El archivo de base de datos %1 no existe; créelo con valtiq-db init").arg(Database));
+            db.setDatabaseName(Database);
+            db.setHostName(Server);
+            if (Port > 0)
+                db.setPort(Port);
+        }
+        db.setUserName(UserName);
+        db.setPassword(m_password);
+        ApplyServerTimeouts(db);
+        if (!db.open()) {
+            failure = db.lastError();
+        } else if (m_dbmsType == TDbmsType::PostgreSql && Timeouts.statement > 0) {
+            QSqlQuery limit(db);
+            if (!limit.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(Timeouts.statement) * 1000)))
+                failure = limit.lastError();
+        }
     }
-    db.setUserName(UserName);
-    db.setPassword(m_password);
-    if (!db.open())
-        Fail(QStringLiteral("Cannot connect to database %1").arg(Database), db.lastError().text());
+    if (failure.type() != QSqlError::NoError)
+        Fail(QStringLiteral("Cannot connect to database %1").arg(Database), failure);
     if (m_dbmsType == TDbmsType::Sqlite) {
+        QSqlDatabase db = SqlDatabase();
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         WaitForLocksOften(db, std::chrono::seconds(10));
@@ -146,17 +274,23 @@ void TConnection::Close()
 void TConnection::StartTransaction()
 {
     Open();
-    QSqlDatabase db = SqlDatabase();
-    if (m_dbmsType == TDbmsType::Sqlite) {
-        // The write lock is taken at the start, waiting for its turn: a
-        // transaction begun as a read cannot take it later while another
-        // session writes, and would fail at once.
-        QSqlQuery begin(db);
-        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            Fail(QStringLiteral("Cannot start a transaction"), begin.lastError().text());
-    } else if (!db.transaction()) {
-        Fail(QStringLiteral("Cannot start a transaction"), db.lastError().text());
+    TStatementWatchdog::Scope watch(*m_watchdog, ServerSocket(), WatchdogLimit());
+    QSqlError failure;
+    {
+        QSqlDatabase db = SqlDatabase();
+        if (m_dbmsType == TDbmsType::Sqlite) {
+            // The write lock is taken at the start, waiting for its turn: a
+            // transaction begun as a read cannot take it later while another
+            // session writes, and would fail at once.
+            QSqlQuery begin(db);
+            if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+                failure = begin.lastError();
+        } else if (!db.transaction()) {
+            failure = db.lastError();
+        }
     }
+    if (failure.type() != QSqlError::NoError)
+        Fail(QStringLiteral("Cannot start a transaction"), failure);
     m_inTransaction = true;
 }
 
@@ -165,14 +299,19 @@ void TConnection::Commit()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    QSqlDatabase db = SqlDatabase();
-    if (!db.commit()) {
-        const QString error = db.lastError().text();
-        // A commit that fails leaves the transaction open, and with it the
-        // locks other sessions wait for: it is rolled back.
-        db.rollback();
-        Fail(QStringLiteral("Cannot commit"), error);
+    TStatementWatchdog::Scope watch(*m_watchdog, ServerSocket(), WatchdogLimit());
+    QSqlError failure;
+    {
+        QSqlDatabase db = SqlDatabase();
+        if (!db.commit()) {
+            failure = db.lastError();
+            // A commit that fails leaves the transaction open, and with it the
+            // locks other sessions wait for: it is rolled back.
+            db.rollback();
+        }
     }
+    if (failure.type() != QSqlError::NoError)
+        Fail(QStringLiteral("Cannot commit"), failure);
 }
 
 void TConnection::Rollback()
@@ -180,8 +319,9 @@ void TConnection::Rollback()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
+    TStatementWatchdog::Scope watch(*m_watchdog, ServerSocket(), WatchdogLimit());
     if (!SqlDatabase().rollback())
-        Fail(QStringLiteral("Cannot roll back"), SqlDatabase().lastError().text());
+        Fail(QStringLiteral("Cannot roll back"), SqlDatabase().lastError());
 }
 
 QString TConnection::ResolveConditionalBlocks(const QString &sql, TDbmsType dbmsType)
@@ -264,8 +404,11 @@ TConnection::Statement &TConnection::Prepared(const QString &sql)
     st->query = QSqlQuery(SqlDatabase());
     st->query.setForwardOnly(true);
     st->direct = refs.isEmpty();
-    if (!st->direct && !st->query.prepare(st->prepared))
-        Fail(QString(), st->query.lastError().text());
+    if (!st->direct) {
+        TStatementWatchdog::Scope watch(*m_watchdog, ServerSocket(), WatchdogLimit());
+        if (!st->query.prepare(st->prepared))
+            Fail(QString(), st->query.lastError());
+    }
     Statement *raw = st.get();
     m_statements.push_front(std::move(st));
     m_byText.insert(sql, raw);
@@ -318,8 +461,9 @@ bool TConnection::Run(Statement &st, const TParams &params)
 int TConnection::ExecSQL(const QString &sql, const TParams &params)
 {
     Statement &st = Prepared(sql);
+    TStatementWatchdog::Scope watch(*m_watchdog, ServerSocket(), WatchdogLimit());
     if (!Run(st, params)) {
-        const QString error = st.query.lastError().text();
+        const QSqlError error = st.query.lastError();
         st.query.finish();
         Fail(QString(), error);
     }
@@ -331,8 +475,9 @@ int TConnection::ExecSQL(const QString &sql, const TParams &params)
 TDataPacket TConnection::OpenSQL(const QString &sql, const TParams &params)
 {
     Statement &st = Prepared(sql);
+    TStatementWatchdog::Scope watch(*m_watchdog, ServerSocket(), WatchdogLimit());
     if (!Run(st, params)) {
-        const QString error = st.query.lastError().text();
+        const QSqlError error = st.query.lastError();
         st.query.finish();
         Fail(QString(), error);
     }
@@ -349,7 +494,7 @@ TDataPacket TConnection::OpenSQL(const QString &sql, const TParams &params)
         packet.rows.push_back(std::move(row));
     }
     if (st.query.lastError().isValid()) {
-        const QString error = st.query.lastError().text();
+        const QSqlError error = st.query.lastError();
         st.query.finish();
         Fail(QString(), error);
     }

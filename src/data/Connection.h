@@ -9,9 +9,23 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <list>
 #include <memory>
+
+class QSqlError;
+class TStatementWatchdog;
+
+// How long a server connection waits, in seconds; 0 waits without limit.
+// A server that does not answer within them ends the call with
+// EDatabaseUnavailable instead of holding the run for ever.
+struct TServerTimeouts
+{
+    int connect = 15;        // to open the connection
+    int statement = 600;     // for one statement, its rows included
+    int keepAliveIdle = 60;  // of silence before TCP asks whether the peer is there
+};
 
 // A direct connection to a database on Qt Sql. Driver names are the suite's:
 // "SQLITE" (embedded, Database is the file), "PG" (PostgreSQL), "MSSQL" (SQL
@@ -40,6 +54,7 @@ public:
     // so a mistyped file name is reported instead of answered by an empty
     // database.
     bool CreateMissingFile = true;
+    TServerTimeouts Timeouts;
     // Held in memory only; never part of a message.
     void SetPassword(const QString &password) { m_password = password; }
 
@@ -76,7 +91,15 @@ private:
     Statement &Prepared(const QString &sql);
     void Bind(Statement &st, const TParams &params);
     bool Run(Statement &st, const TParams &params);
-    [[noreturn]] void Fail(const QString &what, const QString &dbMessage) const;
+    // EDatabaseUnavailable, after closing the connection so that the next
+    // use connects again, when the database itself failed; otherwise
+    // EDatabaseError. The message is the database's.
+    [[noreturn]] void Fail(const QString &what, const QSqlError &error);
+    bool IsFailureOfTheDatabase(const QSqlError &error, bool timedOut) const;
+    void ApplyServerTimeouts(QSqlDatabase &db) const;
+    // The socket of a server connection, -1 when there is none to watch.
+    int ServerSocket() const;
+    std::chrono::milliseconds WatchdogLimit() const;
 
     QString m_driverName = QStringLiteral("SQLITE");
     TDbmsType m_dbmsType = TDbmsType::Sqlite;
@@ -87,4 +110,5 @@ private:
     // row of a long run is prepared once.
     std::list<std::unique_ptr<Statement>> m_statements;
     QHash<QString, Statement *> m_byText;
+    std::unique_ptr<TStatementWatchdog> m_watchdog;
 };

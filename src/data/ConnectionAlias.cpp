@@ -29,6 +29,18 @@ TConnectionAlias TConnectionAlias::Read(const QString &alias, const QString &ini
                                             "(debe ser un número de 1 a 65535)")
                                  .arg(alias, path, port));
     a.odbcDriver = ini.ReadString(alias, QStringLiteral("OdbcDriver"), QString());
+    // Seconds, 0 for no limit; a statement's limit is kept below what a
+    // server counts in milliseconds.
+    const auto seconds = [&](const QString &key, int &value) {
+        const QString text = ini.ReadString(alias, key, QString());
+        if (!text.isEmpty() && (!TryStrToInt(text, value) || value < 0 || value > 2000000))
+            throw EDatabaseError(QStringLiteral("El alias de conexión '%1' de %2 tiene un tiempo no válido: %3=%4 "
+                                                "(debe ser un número de segundos de 0 a 2000000)")
+                                     .arg(alias, path, key, text));
+    };
+    seconds(QStringLiteral("ConnectTimeout"), a.timeouts.connect);
+    seconds(QStringLiteral("StatementTimeout"), a.timeouts.statement);
+    seconds(QStringLiteral("KeepAliveIdle"), a.timeouts.keepAliveIdle);
     if (a.dbmsType == TDbmsType::Sqlite) {
         if (a.database.isEmpty())
             throw EDatabaseError(QStringLiteral("Connection alias '%1' in %2 names no database file").arg(alias, path));
@@ -46,4 +58,5 @@ void TConnectionAlias::ApplyTo(TConnection &c) const
     c.Port = port;
     c.OdbcDriver = odbcDriver;
     c.CreateMissingFile = false;
+    c.Timeouts = timeouts;
 }

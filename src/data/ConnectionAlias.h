@@ -18,6 +18,8 @@ struct TConnectionAlias
     QString server;
     int port = 0;
     QString odbcDriver;
+    // ConnectTimeout, StatementTimeout and KeepAliveIdle, in seconds.
+    TServerTimeouts timeouts;
 
     // EDatabaseError naming the alias and the settings file when the alias
     // is missing or names an unknown driver.

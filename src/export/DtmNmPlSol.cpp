@@ -271,6 +271,10 @@ void TDtmNmPlSol::Procesar()
         try {
             ProcesarLinea();
             CountLine(Inputs());
+        } catch (const EDatabaseUnavailable &) {
+            // The database is gone, not this group's data: every group
+            // after it would fail the same way, so the run ends here.
+            throw;
         } catch (const Exception &e) {
             ++m_tally.refused;
             DtmGnLibre->GrabarLogQ2Cli(e.Message());

@@ -42,6 +42,10 @@ VALTIQ_EXCEPTION(EDateEncodeError, EConvertError);
 VALTIQ_EXCEPTION(EInOutError, Exception);
 // The database or the application server refused a statement.
 VALTIQ_EXCEPTION(EDatabaseError, Exception);
+// The database itself failed, not one statement: the connection is lost,
+// the server shut down or stopped answering, a statement ran out of time,
+// the database file cannot be used. Nothing more can be asked of it.
+VALTIQ_EXCEPTION(EDatabaseUnavailable, EDatabaseError);
 // A variant that cannot take the kind asked of it.
 VALTIQ_EXCEPTION(EVariantError, Exception);
 VALTIQ_EXCEPTION(EVariantTypeCastError, EVariantError);

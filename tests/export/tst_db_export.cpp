@@ -55,6 +55,7 @@ private slots:
     void runDeletesTheStoredLogOfItsIdentity();
     void secondRunOfTheSameFileIsRefused();
     void fullDiskKeepsThePreviousFile();
+    void statementOverItsLimitEndsTheRun();
 
 private:
     Outcome RunExport(const QString &from, const QString &to, const QStringList &extra = {}) const;
@@ -430,6 +431,36 @@ void TstExport::fullDiskKeepsThePreviousFile()
     const Outcome again = RunExport(QStringLiteral("01/01/2023"), QStringLiteral("31/01/2023"));
     QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
     QCOMPARE(SortedLines(ReadBytes(path)).size(), kGoodLines);
+}
+
+void TstExport::statementOverItsLimitEndsTheRun()
+{
+    if (!TestSuite::IsPg())
+        QSKIP("needs a database server");
+    const QString path = FlatFile(*m_root, kJanuaryFile);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile previous(path);
+    QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(kPreviousFile) == kPreviousFile.size());
+    previous.close();
+    QFile ini(m_root->Path(QStringLiteral("Version/Conexiones.ini")));
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("StatementTimeout=1\n");
+    ini.close();
+
+    // The accounting codes are held by another session, so the first
+    // line's query waits until the server gives it up after a second.
+    m_db->StartTransaction();
+    m_db->ExecSQL(QStringLiteral("LOCK TABLE nm_nccon IN ACCESS EXCLUSIVE MODE"));
+    const Outcome o = RunExport(QStringLiteral("01/01/2023"), QStringLiteral("31/01/2023"));
+    m_db->Rollback();
+
+    // The run ends there with the database's message: not one log entry
+    // per group, no outcome, and the earlier file kept.
+    QVERIFY2(o.exitCode == 2, qPrintable(o.out + o.err));
+    QVERIFY(!o.out.contains(kSuccess) && !o.out.contains(kWithErrors));
+    QVERIFY2(o.out.contains(QLatin1String("57014")), qPrintable(o.out));
+    QCOMPARE(ReadBytes(path), kPreviousFile);
+    QCOMPARE(FilesWritten(), QStringList{kJanuaryFile});
 }
 
 QTEST_GUILESS_MAIN(TstExport)

@@ -19,6 +19,7 @@
 #include "progress/FrmProgress.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,9 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace ExportFixture;
 
@@ -110,6 +114,8 @@ private slots:
     void cancelAfterTheThirdRecord();
     void acceptDuringARunIsIgnored();
     void runFailingHalfWayClosesFileAndWindow();
+    void lostServerEndsTheRunAtOnce_data();
+    void lostServerEndsTheRunAtOnce();
 
 private:
     void Run();
@@ -552,6 +558,137 @@ void TstExportForm::runFailingHalfWayClosesFileAndWindow()
     Run();
     QCOMPARE(m_dialogs->Texts(), QStringList{kSuccess});
     QCOMPARE(watch.windowsShown, 2);
+    QCOMPARE(WrittenLines().size(), kGoodLines);
+}
+
+void TstExportForm::lostServerEndsTheRunAtOnce_data()
+{
+    QTest::addColumn<bool>("frozen");
+    // The export's server process ends (as when the server shuts down or
+    // its process is killed).
+    QTest::newRow("server process terminated") << false;
+    // The export's server process stops answering (SIGSTOP): the alias's
+    // statement limit ends the wait.
+    QTest::newRow("server process frozen") << true;
+}
+
+void TstExportForm::lostServerEndsTheRunAtOnce()
+{
+    QFETCH(bool, frozen);
+    if (!TestSuite::IsPg())
+        QSKIP("needs a database server");
+    // Only the export's own server processes are touched, found by a name
+    // of this test's own: other tests on the same server go on undisturbed.
+    const QString appName = QStringLiteral("valtiq-lost-%1").arg(QCoreApplication::applicationPid());
+    UCrearProceso::Unload();
+    {
+        QFile ini(m_root->Path(QStringLiteral("Version/Conexiones.ini")));
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("StatementTimeout=2\n");
+    }
+    // The export connects when it first needs the server, so the name stays
+    // set for the whole test.
+    qputenv("PGAPPNAME", appName.toUtf8());
+    struct UnsetName
+    {
+        ~UnsetName() { qunsetenv("PGAPPNAME"); }
+    } unsetName;
+    UCrearProceso::Load({QStringLiteral("DCOM"), m_root->Alias(), QString(), m_root->User(), m_root->Password(),
+                         QStringLiteral("1"), QString(), QStringLiteral("1.0;2023-01-31")});
+    m_form = UCrearProceso::Form();
+    QVERIFY(m_form);
+    const QString path = FlatFile(*m_root, kJanuaryFile);
+    const QByteArray earlier = "LINEA DE LA CORRIDA ANTERIOR\r\n";
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile previous(path);
+    QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(earlier) == earlier.size());
+    previous.close();
+
+    TParams byName;
+    byName.Add(TParam(QStringLiteral("A"))).SetAsString(appName);
+    const auto exportBackends = [&] {
+        QList<qint64> pids;
+        for (const TRow &r : m_db->OpenSQL(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = :A"),
+                                           byName).rows)
+            pids << r.at(0).AsInt64();
+        return pids;
+    };
+    // A frozen process is let go and ended whatever the test finds.
+    QList<qint64> stopped;
+    struct Release
+    {
+        QList<qint64> &pids;
+        TConnection &db;
+        ~Release()
+        {
+            for (qint64 pid : pids) {
+                TParams p;
+                p.Add(TParam(QStringLiteral("P"))).SetAsInteger(static_cast<int32_t>(pid));
+                db.OpenSQL(QStringLiteral("SELECT pg_terminate_backend(:P)"), p);
+                ::kill(static_cast<pid_t>(pid), SIGCONT);
+            }
+        }
+    } release{stopped, *m_db};
+
+    bool struck = false;
+    QString strikeProblem;
+    QElapsedTimer sinceStrike;
+    ProgressWatch watch([&](TFrmProgress &, int done) {
+        if (done != 1 || struck)
+            return;
+        struck = true;
+        const QList<qint64> pids = exportBackends();
+        if (pids.isEmpty()) {
+            strikeProblem = QStringLiteral("the export has no server process named ") + appName;
+            return;
+        }
+        if (frozen) {
+            for (qint64 pid : pids) {
+                if (::kill(static_cast<pid_t>(pid), SIGSTOP) != 0) {
+                    strikeProblem = QStringLiteral("cannot stop the server process %1: %2").arg(pid).arg(std::strerror(errno));
+                    return;
+                }
+                stopped << pid;
+            }
+        } else {
+            m_db->OpenSQL(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = :A"),
+                          byName);
+            QElapsedTimer gone;
+            gone.start();
+            while (!exportBackends().isEmpty() && gone.elapsed() < 30000)
+                QTest::qWait(20);
+        }
+        sinceStrike.start();
+    });
+    Run();
+    const qint64 ended = sinceStrike.isValid() ? sinceStrike.elapsed() : -1;
+    QVERIFY(struck);
+    QVERIFY2(strikeProblem.isEmpty(), qPrintable(strikeProblem));
+
+    // The run stopped at once with the database's message: no outcome, and
+    // no entry per remaining group.
+    const QList<TScriptedDialogs::Shown> shown = m_dialogs->ShownMessages();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().type, TMsgDlgType::Error);
+    QVERIFY(!shown.first().text.trimmed().isEmpty());
+    QVERIFY(!shown.first().text.contains(kSuccess) && !shown.first().text.contains(kWithErrors));
+    if (frozen)
+        QVERIFY2(shown.first().text.contains(QLatin1String("StatementTimeout=2")), qPrintable(shown.first().text));
+    QCOMPARE(LogEntries(), QStringList());
+    QVERIFY(!FrmProgress);
+    QVERIFY(!m_form->Procesando());
+    // The flat file of the earlier run stays, and nothing of this one.
+    QCOMPARE(ReadBytes(path), earlier);
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{kJanuaryFile});
+    // Bounded by the alias's limit (2 s, and as much again for the server's
+    // own answer); the margin is for a loaded machine.
+    QVERIFY2(ended >= 0 && ended < 60000, qPrintable(QString::number(ended)));
+    qInfo("the run ended %lld ms after its server process was %s", ended, frozen ? "frozen" : "terminated");
+
+    // The next run connects again and is whole.
+    m_dialogs->Clear();
+    Run();
+    QCOMPARE(m_dialogs->Texts(), QStringList{kSuccess});
     QCOMPARE(WrittenLines().size(), kGoodLines);
 }
 
