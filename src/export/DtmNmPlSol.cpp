@@ -305,6 +305,10 @@ void TDtmNmPlSol::LoadAccountingCodes(int16_t company)
         QryNmNcconEmpresa->Close();
         QryNmNcconEmpresa->ParamByName(QStringLiteral("CODEMPR")).SetAsSmallInt(company);
         QryNmNcconEmpresa->Open();
+    } catch (const EDatabaseUnavailable &) {
+        // The database itself, not the bulk read: the run ends.
+        QryNmNcconEmpresa->Close();
+        throw;
     } catch (const Exception &) {
         // Every code is then asked for on its own, and a failure is the
         // line's, as the per-line query reports it.
@@ -353,6 +357,9 @@ void TDtmNmPlSol::LoadThirdParties(int16_t company)
         QryGnTerceEmpresa->Close();
         QryGnTerceEmpresa->ParamByName(QStringLiteral("CODEMPR")).SetAsSmallInt(company);
         QryGnTerceEmpresa->Open();
+    } catch (const EDatabaseUnavailable &) {
+        QryGnTerceEmpresa->Close();
+        throw;
     } catch (const Exception &) {
         // As for the accounting codes: each code is then asked on its own.
         QryGnTerceEmpresa->Close();

@@ -668,8 +668,8 @@ void TstExportForm::lostServerEndsTheRunAtOnce()
     // The run stopped at once with the database's message: no outcome, and
     // no entry per remaining group.
     const QList<TScriptedDialogs::Shown> shown = m_dialogs->ShownMessages();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.first().type, TMsgDlgType::Error);
+    QVERIFY2(shown.size() == 1, qPrintable(m_dialogs->Texts().join(QLatin1Char('\n'))));
+    QVERIFY2(shown.first().type == TMsgDlgType::Error, qPrintable(shown.first().text));
     QVERIFY(!shown.first().text.trimmed().isEmpty());
     QVERIFY(!shown.first().text.contains(kSuccess) && !shown.first().text.contains(kWithErrors));
     if (frozen)
