@@ -280,10 +280,7 @@ void TstExport::missingTable()
     QFETCH(bool, fileWritten);
     m_db->ExecSQL(QStringLiteral("DROP TABLE ") + table);
     const QString path = FlatFile(*m_root, kJanuaryFile);
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile previous(path);
-    QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(kPreviousFile) == kPreviousFile.size());
-    previous.close();
+    QVERIFY(WriteBytes(path, kPreviousFile));
 
     const Outcome o = RunExport(QStringLiteral("01/01/2023"), QStringLiteral("31/01/2023"));
     QVERIFY2(o.exitCode == exitCode, qPrintable(o.out + o.err));
@@ -375,10 +372,7 @@ void TstExport::runDeletesTheStoredLogOfItsIdentity()
 void TstExport::secondRunOfTheSameFileIsRefused()
 {
     const QString path = FlatFile(*m_root, kJanuaryFile);
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile previous(path);
-    QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(kPreviousFile) == kPreviousFile.size());
-    previous.close();
+    QVERIFY(WriteBytes(path, kPreviousFile));
     m_db->ExecSQL(QStringLiteral("INSERT INTO GN_LOGPR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, "
                                  "COD_PROG, FEC_PROC) VALUES ('OTRO', '2023-01-01 00:00:00', 'A', 1, 4242, '%1', "
                                  "'VNMPLSOL', '2023-01-01 00:00:00')")
@@ -413,9 +407,7 @@ void TstExport::fullDiskKeepsThePreviousFile()
     TestSuite::SmallFilesystem disk(64 * 1024, m_root->Path(QStringLiteral("Zazi/nm/wrk")));
     QVERIFY2(disk.Mounted(), qPrintable(QStringLiteral("mount tmpfs: ") + disk.Error()));
     const QString path = FlatFile(*m_root, kJanuaryFile);
-    QFile previous(path);
-    QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(kPreviousFile) == kPreviousFile.size());
-    previous.close();
+    QVERIFY(WriteBytes(path, kPreviousFile));
     disk.Fill();
     const QStringList before = disk.Entries();
 
@@ -438,10 +430,7 @@ void TstExport::statementOverItsLimitEndsTheRun()
     if (!TestSuite::IsPg())
         QSKIP("needs a database server");
     const QString path = FlatFile(*m_root, kJanuaryFile);
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile previous(path);
-    QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(kPreviousFile) == kPreviousFile.size());
-    previous.close();
+    QVERIFY(WriteBytes(path, kPreviousFile));
     QFile ini(m_root->Path(QStringLiteral("Version/Conexiones.ini")));
     QVERIFY(ini.open(QIODevice::Append));
     ini.write("StatementTimeout=1\n");

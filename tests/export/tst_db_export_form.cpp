@@ -522,10 +522,7 @@ void TstExportForm::runFailingHalfWayClosesFileAndWindow()
     m_db->ExecSQL(QStringLiteral("DROP TABLE GN_LOGPR"));
     const QString path = FlatFile(*m_root, kJanuaryFile);
     const QByteArray earlier = "LINEA DE LA CORRIDA ANTERIOR\r\n";
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile previous(path);
-    QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(earlier) == earlier.size());
-    previous.close();
+    QVERIFY(WriteBytes(path, earlier));
     ProgressWatch watch([](TFrmProgress &, int) {});
     Run();
 
@@ -599,10 +596,7 @@ void TstExportForm::lostServerEndsTheRunAtOnce()
     QVERIFY(m_form);
     const QString path = FlatFile(*m_root, kJanuaryFile);
     const QByteArray earlier = "LINEA DE LA CORRIDA ANTERIOR\r\n";
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile previous(path);
-    QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write(earlier) == earlier.size());
-    previous.close();
+    QVERIFY(WriteBytes(path, earlier));
 
     TParams byName;
     byName.Add(TParam(QStringLiteral("A"))).SetAsString(appName);

@@ -181,6 +181,14 @@ inline QByteArray ReadBytes(const QString &path)
     return f.readAll();
 }
 
+// Writes `bytes` as the whole file, its folder made when missing.
+inline bool WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+}
+
 // The lines of a file of CR LF lines, as bytes, sorted: the records come in
 // the database's order, which nothing fixes.
 inline QList<QByteArray> SortedLines(const QByteArray &bytes)
