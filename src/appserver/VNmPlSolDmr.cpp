@@ -49,15 +49,30 @@ QString TVNmPlSolDmr::LogStatement(const TParams &params)
 
 TDataPacket TVNmPlSolDmr::GetRecords(const QString &providerName, const QString &commandText, const TParams &params)
 {
+    return Records(providerName, commandText, params, false);
+}
+
+TDataPacket TVNmPlSolDmr::GetRecordsForDataSet(const QString &providerName, const QString &commandText,
+                                               const TParams &params)
+{
+    return Records(providerName, commandText, params, true);
+}
+
+TDataPacket TVNmPlSolDmr::Records(const QString &providerName, const QString &commandText, const TParams &params,
+                                  bool byColumn)
+{
+    const auto read = [&](const QString &sql) {
+        return byColumn ? m_connection.OpenSQLByColumn(sql, params) : m_connection.OpenSQL(sql, params);
+    };
     if (providerName.compare(LogProvider(), Qt::CaseInsensitive) == 0)
-        return m_connection.OpenSQL(LogStatement(params), params);
+        return read(LogStatement(params));
     for (const QString &name : PassThroughProviders()) {
         if (providerName.compare(name, Qt::CaseInsensitive) != 0)
             continue;
         if (commandText.trimmed().isEmpty())
             throw EDatabaseError(QStringLiteral("Provider '%1' of the application server %2 received no statement")
                                      .arg(name, QLatin1String(ProgId)));
-        return m_connection.OpenSQL(commandText, params);
+        return read(commandText);
     }
     throw EDatabaseError(QStringLiteral("The application server %1 has no provider named '%2'")
                              .arg(QLatin1String(ProgId), providerName));

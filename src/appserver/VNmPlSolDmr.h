@@ -26,6 +26,8 @@ public:
     ~TVNmPlSolDmr() override;
 
     TDataPacket GetRecords(const QString &providerName, const QString &commandText, const TParams &params) override;
+    TDataPacket GetRecordsForDataSet(const QString &providerName, const QString &commandText,
+                                     const TParams &params) override;
     Variant Invoke(const QString &method, QList<Variant *> args) override;
 
     // The providers that run the client's statement, and the one with a
@@ -43,5 +45,6 @@ private:
     Variant EjecutarSQLTransaccion(QList<Variant *> &args);
     Variant DiviPol(QList<Variant *> &args);
 
+    TDataPacket Records(const QString &providerName, const QString &commandText, const TParams &params, bool byColumn);
     TConnection m_connection;
 };

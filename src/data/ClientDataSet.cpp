@@ -19,7 +19,7 @@ TDataPacket TClientDataSet::FetchPacket()
     }
     if (!m_remoteServer)
         Fail(QStringLiteral("Missing remote server"));
-    return m_remoteServer->GetRecords(m_providerName, CommandText(), m_params);
+    return m_remoteServer->GetRecordsForDataSet(m_providerName, CommandText(), m_params);
 }
 
 void TClientDataSet::CreateDataSet()

@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 
+#include "data/RowStore.h"
 #include "data/SqliteFunctions.h"
 #include "data/StatementWatchdog.h"
 #include "platform/Exception.h"
@@ -474,6 +475,16 @@ int TConnection::ExecSQL(const QString &sql, const TParams &params)
 
 TDataPacket TConnection::OpenSQL(const QString &sql, const TParams &params)
 {
+    return Read(sql, params, false);
+}
+
+TDataPacket TConnection::OpenSQLByColumn(const QString &sql, const TParams &params)
+{
+    return Read(sql, params, true);
+}
+
+TDataPacket TConnection::Read(const QString &sql, const TParams &params, bool byColumn)
+{
     Statement &st = Prepared(sql);
     TStatementWatchdog::Scope watch(*m_watchdog, ServerSocket(), WatchdogLimit());
     if (!Run(st, params)) {
@@ -486,12 +497,22 @@ TDataPacket TConnection::OpenSQL(const QString &sql, const TParams &params)
     const int columns = rec.count();
     for (int c = 0; c < columns; ++c)
         packet.fields << TFieldDef(rec.fieldName(c), TypeOfColumn(rec.field(c)));
-    while (st.query.next()) {
-        TRow row;
-        row.reserve(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c)
-            row.push_back(Variant::FromQVariant(st.query.value(c)));
-        packet.rows.push_back(std::move(row));
+    if (byColumn) {
+        packet.store = std::make_shared<TRowStore>(columns);
+        TRowStore &store = *packet.store;
+        while (st.query.next()) {
+            const int row = store.AppendRow();
+            for (int c = 0; c < columns; ++c)
+                store.SetValue(row, c, Variant::FromQVariant(st.query.value(c)));
+        }
+    } else {
+        while (st.query.next()) {
+            TRow row;
+            row.reserve(static_cast<size_t>(columns));
+            for (int c = 0; c < columns; ++c)
+                row.push_back(Variant::FromQVariant(st.query.value(c)));
+            packet.rows.push_back(std::move(row));
+        }
     }
     if (st.query.lastError().isValid()) {
         const QSqlError error = st.query.lastError();

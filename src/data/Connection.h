@@ -75,6 +75,9 @@ public:
     int ExecSQL(const QString &sql, const TParams &params = TParams());
     // Runs a statement and reads all its rows.
     TDataPacket OpenSQL(const QString &sql, const TParams &params = TParams());
+    // The same rows held by column (the packet's store), a few bytes a cell,
+    // for results a dataset keeps.
+    TDataPacket OpenSQLByColumn(const QString &sql, const TParams &params = TParams());
 
     // The statement as this driver runs it: conditional blocks resolved.
     QString Prepare(const QString &sql) const;
@@ -87,6 +90,7 @@ public:
     QSqlDatabase SqlDatabase() const;
 
 private:
+    TDataPacket Read(const QString &sql, const TParams &params, bool byColumn);
     struct Statement;
     Statement &Prepared(const QString &sql);
     void Bind(Statement &st, const TParams &params);

@@ -4,9 +4,11 @@
 #include "platform/Variant.h"
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 using TRow = std::vector<Variant>;
+class TRowStore;
 
 // Rows with their column definitions, as a provider hands them to a client
 // dataset.
@@ -14,6 +16,8 @@ struct TDataPacket
 {
     TFieldDefs fields;
     std::vector<TRow> rows;
+    // Instead of `rows`, when the provider read them column by column.
+    std::shared_ptr<TRowStore> store;
 };
 
 // The runtime's XML form of a data packet:

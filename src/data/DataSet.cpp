@@ -23,12 +23,6 @@ struct TDataSet::FilterTerm
 
 namespace {
 
-const Variant &NullValue()
-{
-    static const Variant null = Variant::Null();
-    return null;
-}
-
 // A number as the four UTF-16 units of its bits: cheaper than its decimal
 // text, and equal numbers give equal keys (-0 counts as 0).
 void AppendNumberKey(double d, QString &out)
@@ -118,14 +112,24 @@ void TField::SetDisplayLabel(const QString &label)
         m_dataSet->m_declared[declared].displayLabel = label;
 }
 
-const Variant &TField::Value() const
+Variant TField::Value() const
 {
     const TDataSet &ds = *m_dataSet;
     if (ds.m_state == TDataSet::State::Edit || ds.m_state == TDataSet::State::Insert)
         return ds.m_buffer[static_cast<size_t>(m_index)];
     if (ds.m_state == TDataSet::State::Inactive || ds.m_cursor < 0)
-        return NullValue();
-    return ds.CurrentRow()[static_cast<size_t>(m_index)];
+        return Variant::Null();
+    return ds.m_rows.Value(ds.StoredIndex(ds.m_cursor), m_index);
+}
+
+bool TField::IsNull() const
+{
+    const TDataSet &ds = *m_dataSet;
+    if (ds.m_state == TDataSet::State::Edit || ds.m_state == TDataSet::State::Insert)
+        return ds.m_buffer[static_cast<size_t>(m_index)].IsEmptyOrNull();
+    if (ds.m_state == TDataSet::State::Inactive || ds.m_cursor < 0)
+        return true;
+    return ds.m_rows.IsNull(ds.StoredIndex(ds.m_cursor), m_index);
 }
 
 int32_t TField::AsInteger() const { return IsNull() ? 0 : Value().AsInteger(); }
@@ -193,13 +197,26 @@ void TDataSet::LoadPacket(TDataPacket packet)
     for (const auto &decl : m_declared)
         if (IndexOfField(defs, decl.name) < 0)
             Fail(QStringLiteral("Field '%1' not found").arg(decl.name));
-    for (auto &row : packet.rows) {
-        row.resize(static_cast<size_t>(defs.size()), Variant::Null());
+    TRowStore rows(static_cast<int>(defs.size()));
+    if (packet.store) {
+        rows = std::move(*packet.store);
+        packet.store.reset();
         for (int i : convert)
-            row[static_cast<size_t>(i)] = CoerceToFieldType(row[static_cast<size_t>(i)], defs[i].type);
+            for (int r = 0; r < rows.RowCount(); ++r)
+                rows.SetValue(r, i, CoerceToFieldType(rows.Value(r, i), defs[i].type));
+    } else {
+        rows.Reserve(static_cast<int>(packet.rows.size()));
+        for (auto &row : packet.rows) {
+            row.resize(static_cast<size_t>(defs.size()), Variant::Null());
+            for (int i : convert)
+                row[static_cast<size_t>(i)] = CoerceToFieldType(row[static_cast<size_t>(i)], defs[i].type);
+            rows.AppendRow(row);
+            TRow().swap(row); // the packet's copy goes as soon as it is stored
+        }
+        packet.rows.clear();
     }
     m_defs = defs;
-    m_rows = std::move(packet.rows);
+    m_rows = std::move(rows);
     m_state = State::Browse;
     BuildFields();
     ApplyFilter();
@@ -212,8 +229,7 @@ void TDataSet::Close()
     if (!Active())
         return;
     m_state = State::Inactive;
-    m_rows.clear();
-    m_rows.shrink_to_fit();
+    m_rows = TRowStore();
     m_visible.clear();
     m_useVisible = false;
     m_cursor = -1;
@@ -236,7 +252,7 @@ int TDataSet::RecordCount() const
 {
     if (!Active())
         return 0;
-    return static_cast<int>(m_useVisible ? m_visible.size() : m_rows.size());
+    return m_useVisible ? static_cast<int>(m_visible.size()) : m_rows.RowCount();
 }
 
 int TDataSet::StoredIndex(int visibleRow) const
@@ -244,16 +260,11 @@ int TDataSet::StoredIndex(int visibleRow) const
     return m_useVisible ? m_visible[static_cast<size_t>(visibleRow)] : visibleRow;
 }
 
-const TRow &TDataSet::CurrentRow() const
-{
-    return m_rows[static_cast<size_t>(StoredIndex(m_cursor))];
-}
-
-const Variant &TDataSet::ValueAt(int row, int field) const
+Variant TDataSet::ValueAt(int row, int field) const
 {
     if (!Active() || row < 0 || row >= RecordCount() || field < 0 || field >= FieldCount())
-        return NullValue();
-    return m_rows[static_cast<size_t>(StoredIndex(row))][static_cast<size_t>(field)];
+        return Variant::Null();
+    return m_rows.Value(StoredIndex(row), field);
 }
 
 void TDataSet::SetCursor(int index)
@@ -380,9 +391,9 @@ TDataSet::LocateIndex &TDataSet::BuildIndex(const QString &keyFields)
     QString text;
     for (int r = 0; r < count; ++r) {
         text.clear();
-        const TRow &row = m_rows[static_cast<size_t>(StoredIndex(r))];
+        const int stored = StoredIndex(r);
         for (int f : index->fields)
-            KeyText(row[static_cast<size_t>(f)], m_defs[f].type, text);
+            KeyText(m_rows.Value(stored, f), m_defs[f].type, text);
         if (!index->firstRow.contains(text))
             index->firstRow.insert(text, r);
     }
@@ -421,7 +432,7 @@ Variant TDataSet::Lookup(const QString &keyFields, const Variant &keyValues, con
     if (row < 0)
         return Variant::Null();
     TField &f = FieldByName(resultField);
-    return m_rows[static_cast<size_t>(StoredIndex(row))][static_cast<size_t>(f.Index())];
+    return m_rows.Value(StoredIndex(row), f.Index());
 }
 
 void TDataSet::SetFilter(const QString &filter)
@@ -467,10 +478,10 @@ void TDataSet::ApplyFilter()
         m_filter.push_back(FilterTerm{f, m.captured(2), value});
     }
     m_useVisible = true;
-    for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
+    for (int r = 0; r < m_rows.RowCount(); ++r) {
         bool pass = true;
         for (const auto &t : m_filter) {
-            const Variant &v = m_rows[static_cast<size_t>(r)][static_cast<size_t>(t.field)];
+            const Variant v = m_rows.Value(r, t.field);
             if (v.IsNull()) {
                 pass = false;
                 break;
@@ -509,7 +520,7 @@ void TDataSet::Edit()
         return;
     if (m_cursor < 0)
         Fail(QStringLiteral("Cannot edit: the dataset is empty"));
-    m_buffer = CurrentRow();
+    m_buffer = m_rows.Row(StoredIndex(m_cursor));
     m_editRow = StoredIndex(m_cursor);
     m_state = State::Edit;
 }
@@ -525,10 +536,10 @@ void TDataSet::Post()
 {
     if (m_state == State::Insert) {
         CheckRequired();
-        m_rows.push_back(m_buffer);
+        m_rows.AppendRow(m_buffer);
         m_state = State::Browse;
-        RowAppended(static_cast<int>(m_rows.size()) - 1, m_rows.back());
-        const int stored = static_cast<int>(m_rows.size()) - 1;
+        const int stored = m_rows.RowCount() - 1;
+        RowAppended(stored, m_buffer);
         if (m_useVisible)
             m_visible.push_back(stored);
         InvalidateIndexes();
@@ -537,7 +548,7 @@ void TDataSet::Post()
         emit RowsChanged();
     } else if (m_state == State::Edit) {
         CheckRequired();
-        m_rows[static_cast<size_t>(m_editRow)] = m_buffer;
+        m_rows.SetRow(m_editRow, m_buffer);
         m_state = State::Browse;
         RowModified(m_editRow, m_buffer);
         InvalidateIndexes();
@@ -560,8 +571,8 @@ void TDataSet::Delete()
     if (m_cursor < 0)
         Fail(QStringLiteral("Cannot delete: the dataset is empty"));
     const int stored = StoredIndex(m_cursor);
-    const TRow removed = m_rows[static_cast<size_t>(stored)];
-    m_rows.erase(m_rows.begin() + stored);
+    const TRow removed = m_rows.Row(stored);
+    m_rows.RemoveRow(stored);
     RowDeleted(stored, removed);
     ApplyFilter();
     SetCursor(m_cursor);
@@ -575,6 +586,6 @@ TDataPacket TDataSet::Packet() const
     const int count = RecordCount();
     p.rows.reserve(static_cast<size_t>(count));
     for (int r = 0; r < count; ++r)
-        p.rows.push_back(m_rows[static_cast<size_t>(StoredIndex(r))]);
+        p.rows.push_back(m_rows.Row(StoredIndex(r)));
     return p;
 }

@@ -2,6 +2,7 @@
 
 #include "data/DataPacket.h"
 #include "data/FieldDef.h"
+#include "data/RowStore.h"
 
 #include <QHash>
 #include <QObject>
@@ -27,8 +28,8 @@ public:
     void SetDisplayLabel(const QString &label);
     TDataSet *DataSet() const { return m_dataSet; }
 
-    const Variant &Value() const;
-    bool IsNull() const { return Value().IsEmptyOrNull(); }
+    Variant Value() const;
+    bool IsNull() const;
     QString AsString() const { return Value().ToString(); }
     int32_t AsInteger() const;  // Null gives 0
     int64_t AsLargeInt() const; // Null gives 0
@@ -120,8 +121,9 @@ public:
     TDataPacket Packet() const;
     void LoadPacket(TDataPacket packet);
 
-    // Raw access for models and reports: row r (0-based, among visible rows).
-    const Variant &ValueAt(int row, int field) const;
+    // Raw access for models and reports: row r (0-based, among visible rows),
+    // read where the rows are held.
+    Variant ValueAt(int row, int field) const;
 
 signals:
     void Opened();
@@ -151,7 +153,6 @@ private:
     void CheckActive() const;
     void CheckRequired() const;
     void SetCursor(int index);
-    const TRow &CurrentRow() const;
     int StoredIndex(int visibleRow) const;
     LocateIndex &IndexFor(const QString &keyFields);
     LocateIndex &BuildIndex(const QString &keyFields);
@@ -160,7 +161,7 @@ private:
     TFieldDefs m_declared;
     TFieldDefs m_defs;
     std::vector<std::unique_ptr<TField>> m_fields;
-    std::vector<TRow> m_rows;
+    TRowStore m_rows;
     std::vector<int> m_visible; // indexes of the rows that pass the filter
     bool m_useVisible = false;
     int m_cursor = -1;

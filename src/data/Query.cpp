@@ -33,7 +33,7 @@ TDataPacket TQuery::FetchPacket()
 {
     RequireConnection();
     m_pending.clear();
-    return m_connection->OpenSQL(Text(), m_params);
+    return m_connection->OpenSQLByColumn(Text(), m_params);
 }
 
 int TQuery::ExecSQL()

@@ -50,6 +50,14 @@ TDataPacket TCustomRemoteServer::GetRecords(const QString &providerName, const Q
     return server.GetRecords(providerName, commandText, params);
 }
 
+TDataPacket TCustomRemoteServer::GetRecordsForDataSet(const QString &providerName, const QString &commandText,
+                                                      const TParams &params)
+{
+    IAppServer &server = AppServer();
+    ++m_roundTrips;
+    return server.GetRecordsForDataSet(providerName, commandText, params);
+}
+
 Variant TCustomRemoteServer::Call(const QString &method, QList<Variant *> args)
 {
     IAppServer &server = AppServer();

@@ -18,6 +18,13 @@ class IAppServer
 public:
     virtual ~IAppServer() = default;
     virtual TDataPacket GetRecords(const QString &providerName, const QString &commandText, const TParams &params) = 0;
+    // The same rows for a dataset to keep; a server may hand them over held
+    // by column (the packet's store) rather than as rows of variants.
+    virtual TDataPacket GetRecordsForDataSet(const QString &providerName, const QString &commandText,
+                                             const TParams &params)
+    {
+        return GetRecords(providerName, commandText, params);
+    }
     // EDatabaseError naming the method when the server has none of that name.
     virtual Variant Invoke(const QString &method, QList<Variant *> args) = 0;
 };
@@ -59,6 +66,7 @@ public:
     virtual IAppServer &AppServer() = 0;
 
     TDataPacket GetRecords(const QString &providerName, const QString &commandText, const TParams &params);
+    TDataPacket GetRecordsForDataSet(const QString &providerName, const QString &commandText, const TParams &params);
     // A late-bound call: `AppServer.Method(args...)`; arguments by reference.
     Variant Call(const QString &method, QList<Variant *> args = {});
 
