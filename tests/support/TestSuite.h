@@ -120,9 +120,13 @@ public:
         m_dir.setAutoRemove(true);
         WriteTextos(QString::fromLatin1(PinnedRegionalSettings()) + extraTextos);
         QString alias = QStringLiteral("[TEST]\n");
+        // Without a server the test skips at its check of the database;
+        // the root is still made.
+        QString why;
         if (IsPg()) {
             alias += QStringLiteral("Driver=PG\nDatabase=%1\nServer=%2\nPort=%3\n")
-                         .arg(PgDatabase(), PgHost(), qEnvironmentVariable("VALTIQ_TEST_PG_PORT"));
+                         .arg(Available(why) ? PgDatabase() : QString(), PgHost(),
+                              qEnvironmentVariable("VALTIQ_TEST_PG_PORT"));
         } else {
             alias += QStringLiteral("Driver=SQLITE\nDatabase=%1\n").arg(m_dir.filePath(QStringLiteral("test.db")));
         }
