@@ -235,9 +235,11 @@ QString DataPacketToXml(const TDataPacket &packet)
     w.writeStartElement(QStringLiteral("ROWDATA"));
     for (const auto &row : packet.rows) {
         w.writeEmptyElement(QStringLiteral("ROW"));
-        for (int i = 0; i < packet.fields.size() && i < static_cast<int>(row.size()); ++i)
-            if (!row[i].IsEmptyOrNull())
-                w.writeAttribute(packet.fields[i].name, ValueToXml(row[i], packet.fields[i].type));
+        for (qsizetype i = 0; i < packet.fields.size() && i < static_cast<qsizetype>(row.size()); ++i) {
+            const Variant &value = row[static_cast<size_t>(i)];
+            if (!value.IsEmptyOrNull())
+                w.writeAttribute(packet.fields[i].name, ValueToXml(value, packet.fields[i].type));
+        }
     }
     w.writeEndElement();
     w.writeEndElement();

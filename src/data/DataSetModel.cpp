@@ -28,13 +28,15 @@ void TDataSetModel::Reset()
 {
     beginResetModel();
     m_fieldIndexes.clear();
-    if (m_dataSet && m_dataSet->Active()) {
+    // The functions here read the guarded pointer once: each read checks
+    // anew whether the data set is alive, so a null test covers only itself.
+    if (TDataSet *dataSet = m_dataSet; dataSet && dataSet->Active()) {
         if (m_columns.isEmpty()) {
-            for (int i = 0; i < m_dataSet->FieldCount(); ++i)
+            for (int i = 0; i < dataSet->FieldCount(); ++i)
                 m_fieldIndexes.push_back(i);
         } else {
             for (const QString &name : m_columns) {
-                TField *f = m_dataSet->FindField(name);
+                TField *f = dataSet->FindField(name);
                 m_fieldIndexes.push_back(f ? f->Index() : -1);
             }
         }
@@ -49,33 +51,35 @@ int TDataSetModel::FieldIndex(int column) const
 
 int TDataSetModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || !m_dataSet || !m_dataSet->Active())
+    const TDataSet *dataSet = m_dataSet;
+    if (parent.isValid() || !dataSet || !dataSet->Active())
         return 0;
-    return m_dataSet->RecordCount();
+    return dataSet->RecordCount();
 }
 
 int TDataSetModel::columnCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    if (m_dataSet && m_dataSet->Active())
+    if (const TDataSet *dataSet = m_dataSet; dataSet && dataSet->Active())
         return static_cast<int>(m_fieldIndexes.size());
     return static_cast<int>(m_columns.size());
 }
 
 QVariant TDataSetModel::data(const QModelIndex &index, int role) const
 {
-    if (!m_dataSet || !index.isValid())
+    const TDataSet *dataSet = m_dataSet;
+    if (!dataSet || !index.isValid())
         return QVariant();
     const int f = FieldIndex(index.column());
     if (f < 0)
         return QVariant();
-    const TFieldType type = m_dataSet->ActiveFieldDefs()[f].type;
+    const TFieldType type = dataSet->ActiveFieldDefs()[f].type;
     if (role == Qt::TextAlignmentRole)
         return IsIntegerType(type) || IsFloatType(type) ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     if (role != Qt::DisplayRole)
         return QVariant();
-    const Variant &v = m_dataSet->ValueAt(index.row(), f);
+    const Variant &v = dataSet->ValueAt(index.row(), f);
     if (v.IsNull())
         return QString();
     if (IsDateType(type))
@@ -88,15 +92,16 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return QAbstractTableModel::headerData(section, orientation, role);
     const int f = FieldIndex(section);
-    if (m_dataSet && m_dataSet->Active() && f >= 0) {
-        const TFieldDef &d = m_dataSet->ActiveFieldDefs()[f];
+    const TDataSet *dataSet = m_dataSet;
+    if (dataSet && dataSet->Active() && f >= 0) {
+        const TFieldDef &d = dataSet->ActiveFieldDefs()[f];
         return d.displayLabel.isEmpty() ? d.name : d.displayLabel;
     }
-    if (m_dataSet) {
+    if (dataSet) {
         const QString name = m_columns.value(section);
-        const int decl = IndexOfField(m_dataSet->FieldDefs(), name);
-        if (decl >= 0 && !m_dataSet->FieldDefs()[decl].displayLabel.isEmpty())
-            return m_dataSet->FieldDefs()[decl].displayLabel;
+        const int decl = IndexOfField(dataSet->FieldDefs(), name);
+        if (decl >= 0 && !dataSet->FieldDefs()[decl].displayLabel.isEmpty())
+            return dataSet->FieldDefs()[decl].displayLabel;
         return name;
     }
     return QVariant();

@@ -172,9 +172,11 @@ void TDBGrid::RebuildDefaultColumns()
 {
     m_columns.m_rebuilding = true;
     m_columns.m_items.clear();
-    if (m_dataSet && m_dataSet->Active())
-        for (int i = 0; i < m_dataSet->FieldCount(); ++i)
-            m_columns.AddItem().m_fieldName = m_dataSet->Fields(i).FieldName();
+    // One read of the guarded pointer: each read checks anew whether the
+    // data set is alive.
+    if (TDataSet *dataSet = m_dataSet; dataSet && dataSet->Active())
+        for (int i = 0; i < dataSet->FieldCount(); ++i)
+            m_columns.AddItem().m_fieldName = dataSet->Fields(i).FieldName();
     m_columns.m_rebuilding = false;
 }
 
@@ -218,9 +220,10 @@ int TDBGrid::FittedWidth(int column) const
 
 void TDBGrid::FollowCursor()
 {
-    if (!m_dataSet || !m_dataSet->Active() || m_dataSet->IsEmpty())
+    const TDataSet *dataSet = m_dataSet;
+    if (!dataSet || !dataSet->Active() || dataSet->IsEmpty())
         return;
-    const int row = m_dataSet->RecNo() - 1;
+    const int row = dataSet->RecNo() - 1;
     if (row >= 0 && row < m_titled->rowCount())
         setCurrentIndex(m_titled->index(row, qMax(0, currentIndex().column())));
 }

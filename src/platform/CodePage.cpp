@@ -15,7 +15,7 @@ TCodePage::TCodePage(int number) : m_number(number)
     iconv_t cd = iconv_open("UTF-16LE", name.constData());
     if (cd == reinterpret_cast<iconv_t>(-1))
         throw EInOutError(QStringLiteral("Code page %1 is not available on this machine").arg(number));
-    for (int b = 0; b < 256; ++b) {
+    for (size_t b = 0; b < 256; ++b) {
         char in = static_cast<char>(b);
         char16_t outBuf[4] = {};
         char *inPtr = &in;

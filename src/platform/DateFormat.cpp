@@ -13,7 +13,7 @@ QString Pad(int value, int width)
     return QString::number(value).rightJustified(width, QLatin1Char('0'));
 }
 
-int Count(const QString &p, int i, QChar lower)
+int Count(const QString &p, qsizetype i, QChar lower)
 {
     int n = 0;
     while (i + n < p.size() && p[i + n].toLower() == lower)
@@ -81,11 +81,11 @@ void Append(QString &out, const QString &p, Context &cx, unsigned active)
     const TFormatSettings &fs = cx.fs;
     const bool twelve = HasAmPm(p);
     bool afterHour = false;
-    for (int i = 0; i < p.size();) {
+    for (qsizetype i = 0; i < p.size();) {
         const QChar c = p[i];
         const QChar l = c.toLower();
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            int end = p.indexOf(c, i + 1);
+            qsizetype end = p.indexOf(c, i + 1);
             if (end < 0)
                 end = p.size();
             out += p.mid(i + 1, end - i - 1);
@@ -334,10 +334,10 @@ bool ScanTime(const QString &t, int &i, TDateTime &value, const TFormatSettings 
     int pm = -1;
     if (marker(fs.TimeAMString) || marker(QStringLiteral("AM"))) {
         pm = 0;
-        j += marker(fs.TimeAMString) ? fs.TimeAMString.size() : 2;
+        j += static_cast<int>(marker(fs.TimeAMString) ? fs.TimeAMString.size() : 2); // a marker is a few characters
     } else if (marker(fs.TimePMString) || marker(QStringLiteral("PM"))) {
         pm = 1;
-        j += marker(fs.TimePMString) ? fs.TimePMString.size() : 2;
+        j += static_cast<int>(marker(fs.TimePMString) ? fs.TimePMString.size() : 2);
     }
     if (pm >= 0) {
         if (h < 1 || h > 12)

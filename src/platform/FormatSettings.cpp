@@ -46,7 +46,7 @@ QString GenericSeparators(QString picture, QChar dateSep, QChar timeSep)
 QString QtFormatToPicture(const QString &qtFormat)
 {
     QString out;
-    for (int i = 0; i < qtFormat.size();) {
+    for (qsizetype i = 0; i < qtFormat.size();) {
         const QChar c = qtFormat[i];
         int run = 1;
         while (i + run < qtFormat.size() && qtFormat[i + run] == c)
@@ -54,7 +54,7 @@ QString QtFormatToPicture(const QString &qtFormat)
         const QString same(run, c);
         if (c == QLatin1Char('\'')) {
             // Qt quotes literals with '; a picture uses ".
-            int end = qtFormat.indexOf(QLatin1Char('\''), i + 1);
+            qsizetype end = qtFormat.indexOf(QLatin1Char('\''), i + 1);
             if (end < 0)
                 end = qtFormat.size();
             out += QLatin1Char('"') + qtFormat.mid(i + 1, end - i - 1) + QLatin1Char('"');

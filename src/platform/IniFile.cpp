@@ -47,14 +47,14 @@ TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
-            const int close = line.indexOf(QLatin1Char(']'));
+            const qsizetype close = line.indexOf(QLatin1Char(']'));
             const QString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
             if (!m_values.contains(name.toLower()))
                 m_sectionOrder << name;
             current = &m_values[name.toLower()];
             continue;
         }
-        const int eq = line.indexOf(QLatin1Char('='));
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (!current || eq <= 0)
             continue;
         const QString key = line.left(eq).trimmed().toLower();

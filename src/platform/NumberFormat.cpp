@@ -170,10 +170,10 @@ Section Scan(const QString &text)
 {
     Section s;
     s.text = text;
-    for (int i = 0; i < text.size(); ++i) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            const int end = text.indexOf(c, i + 1);
+            const qsizetype end = text.indexOf(c, i + 1);
             i = end < 0 ? text.size() : end;
         } else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
             if (s.scientific)
@@ -192,7 +192,7 @@ Section Scan(const QString &text)
                    && (text[i + 1] == QLatin1Char('+') || text[i + 1] == QLatin1Char('-')) && !s.scientific) {
             s.scientific = true;
             s.expPlusSign = text[i + 1] == QLatin1Char('+');
-            int j = i + 2;
+            qsizetype j = i + 2;
             while (j < text.size() && text[j] == QLatin1Char('0')) {
                 ++s.expDigits;
                 ++j;
@@ -239,13 +239,13 @@ QString Render(const Section &s, Digits d, bool minus, const TFormatSettings &fs
     if (minus && !(d.digits.empty()))
         out += QLatin1Char('-');
     int placeholder = 0;            // index of the placeholder being written
-    int intWritten = 0;             // integer digits written so far
-    const int extra = intDigits.size() - intPlaces; // digits beyond the placeholders go to the first one
-    auto writeIntDigit = [&](int count) {
-        for (int k = 0; k < count; ++k) {
+    qsizetype intWritten = 0;       // integer digits written so far
+    const qsizetype extra = intDigits.size() - intPlaces; // digits beyond the placeholders go to the first one
+    auto writeIntDigit = [&](qsizetype count) {
+        for (qsizetype k = 0; k < count; ++k) {
             out += intDigits[intWritten];
             ++intWritten;
-            const int remaining = intDigits.size() - intWritten;
+            const qsizetype remaining = intDigits.size() - intWritten;
             if (s.thousands && remaining > 0 && remaining % 3 == 0)
                 out += fs.ThousandSeparator;
         }
@@ -260,10 +260,10 @@ QString Render(const Section &s, Digits d, bool minus, const TFormatSettings &fs
         out += fs.DecimalSeparator;
         pointWritten = true;
     };
-    for (int i = 0; i < s.text.size(); ++i) {
+    for (qsizetype i = 0; i < s.text.size(); ++i) {
         const QChar c = s.text[i];
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            int end = s.text.indexOf(c, i + 1);
+            qsizetype end = s.text.indexOf(c, i + 1);
             if (end < 0)
                 end = s.text.size();
             out += s.text.mid(i + 1, end - i - 1);
@@ -298,7 +298,7 @@ QString Render(const Section &s, Digits d, bool minus, const TFormatSettings &fs
             while (e.size() < s.expDigits)
                 e.prepend(QLatin1Char('0'));
             out += e;
-            int j = i + 2;
+            qsizetype j = i + 2;
             while (j < s.text.size() && s.text[j] == QLatin1Char('0'))
                 ++j;
             i = j - 1;
@@ -429,7 +429,7 @@ bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &fs
 {
     const QString t = text.trimmed();
     std::string ascii;
-    ascii.reserve(t.size());
+    ascii.reserve(static_cast<size_t>(t.size()));
     int i = 0;
     if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
         if (t[i] == QLatin1Char('-'))

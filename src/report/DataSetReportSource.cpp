@@ -9,21 +9,25 @@ void TDataSetReportSource::SetDataSet(TDataSet *dataSet)
     m_dataSet = dataSet;
 }
 
+// Each function reads the guarded pointer once: every read of a QPointer
+// checks anew whether the object is alive, so a null test does not cover
+// the reads that follow it.
 void TDataSetReportSource::First()
 {
-    if (m_dataSet && m_dataSet->Active())
-        m_dataSet->First();
+    if (TDataSet *dataSet = m_dataSet; dataSet && dataSet->Active())
+        dataSet->First();
 }
 
 bool TDataSetReportSource::Eof() const
 {
-    return !m_dataSet || !m_dataSet->Active() || m_dataSet->Eof();
+    const TDataSet *dataSet = m_dataSet;
+    return !dataSet || !dataSet->Active() || dataSet->Eof();
 }
 
 void TDataSetReportSource::Next()
 {
-    if (m_dataSet && m_dataSet->Active())
-        m_dataSet->Next();
+    if (TDataSet *dataSet = m_dataSet; dataSet && dataSet->Active())
+        dataSet->Next();
 }
 
 Variant TDataSetReportSource::FieldValue(const QString &field) const

@@ -173,7 +173,7 @@ bool TReport::Print(QPrinter &printer) const
     for (int n = first; n <= last; ++n) {
         if (n > first)
             printer.newPage();
-        PagePainter::PaintInto(painter, m_pages[n - 1], QRectF(QPointF(0, 0), paper.size()));
+        PagePainter::PaintInto(painter, m_pages[static_cast<size_t>(n - 1)], QRectF(QPointF(0, 0), paper.size()));
     }
     return painter.end();
 }

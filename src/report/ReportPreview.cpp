@@ -203,7 +203,7 @@ void TReportPreview::SetZoomPercent(int percent)
 void TReportPreview::Refresh()
 {
     m_page = std::clamp(m_page, 1, std::max(1, PageCount()));
-    const TPreparedPage *page = PageCount() > 0 ? &m_report.PreparedPages()[m_page - 1] : nullptr;
+    const TPreparedPage *page = PageCount() > 0 ? &m_report.PreparedPages()[static_cast<size_t>(m_page - 1)] : nullptr;
     int current = -1;
     std::vector<QRectF> marks;
     for (size_t i = 0; i < m_matches.size(); ++i) {
@@ -267,7 +267,7 @@ bool TReportPreview::FindNext()
 
 void TReportPreview::ShowCurrentMatch()
 {
-    const Match &m = m_matches[m_match];
+    const Match &m = m_matches[static_cast<size_t>(m_match)];
     m_page = m.page;
     Refresh();
     const QRectF r = m_view->ToView(m.rectMm);

@@ -334,17 +334,17 @@ TReportTemplate TReportTemplate::Load(const QString &path)
     return FromJson(file.readAll(), path);
 }
 
-bool TReportTemplate::FitsOn(const TPageSettings &page) const
+bool TReportTemplate::FitsOn(const TPageSettings &paper) const
 {
     // Room for at least a few millimetres of list under the header.
     constexpr double MinBodyMm = 5;
-    const double contentHeight = page.heightMm - page.marginsMm.top() - page.marginsMm.bottom();
+    const double contentHeight = paper.heightMm - paper.marginsMm.top() - paper.marginsMm.bottom();
     double fixed = 0;
     for (const TReportBand &b : bands) {
         if (b.kind != TReportBand::Kind::Data)
             fixed += b.heightMm;
     }
-    return page.ContentWidthMm() > 0 && fixed + MinBodyMm <= contentHeight;
+    return paper.ContentWidthMm() > 0 && fixed + MinBodyMm <= contentHeight;
 }
 
 std::vector<const TReportBand *> TReportTemplate::DataBands() const

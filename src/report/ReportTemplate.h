@@ -100,9 +100,9 @@ public:
     const TReportBand *PageHeader() const { return Find(TReportBand::Kind::PageHeader); }
     const TReportBand *PageFooter() const { return Find(TReportBand::Kind::PageFooter); }
     std::vector<const TReportBand *> DataBands() const;
-    // True when the page header and footer leave room on `page` for the
+    // True when the page header and footer leave room on `paper` for the
     // data bands.
-    bool FitsOn(const TPageSettings &page) const;
+    bool FitsOn(const TPageSettings &paper) const;
     // The data sources the bands and boxes name.
     QStringList DataSourceNames() const;
 

@@ -251,9 +251,9 @@ void TstHost::passwordLeavesTheProcessEnvironment()
     p.start(QDir(BinDir()).filePath(QStringLiteral("valtiq-host")),
             BatchArgs(*m_root, QStringLiteral("1")) + QStringList{QStringLiteral("--password-stdin")});
     QVERIFY(p.waitForStarted(30000));
-    const QString environ = QStringLiteral("/proc/%1/environ").arg(p.processId());
+    const QString environPath = QStringLiteral("/proc/%1/environ").arg(p.processId());
     auto block = [&] {
-        QFile f(environ);
+        QFile f(environPath);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     // The name stays in the block; its text goes before stdin is read.
@@ -306,7 +306,7 @@ void TstHost::usageErrorIsOneLineAndTheHint()
 void TstHost::versionOfBothPrograms()
 {
     QString version;
-    for (const QString program : {QStringLiteral("valtiq-host"), QStringLiteral("valtiq-db")}) {
+    for (const QString &program : {QStringLiteral("valtiq-host"), QStringLiteral("valtiq-db")}) {
         const Outcome o = RunProgram(*m_root, program, {QStringLiteral("--version")});
         QVERIFY2(o.exitCode == 0, qPrintable(o.err));
         const QRegularExpression line(QStringLiteral("^%1 (\\d+\\.\\d+(\\.\\d+)*)\n$").arg(program));

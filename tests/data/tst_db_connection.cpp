@@ -705,7 +705,7 @@ void TstDbConnection::aliasUnknownDriverNamesAliasAndFile()
 {
     const QString ini = m_root->Path(QStringLiteral("Version/Conexiones.ini"));
     TestSuite::WriteFile(ini, QStringLiteral("[RARO]\nDriver=DB2\nDatabase=x\n[SIN]\nDatabase=x\n"));
-    for (const QString alias : {QStringLiteral("RARO"), QStringLiteral("SIN")}) {
+    for (const QString &alias : {QStringLiteral("RARO"), QStringLiteral("SIN")}) {
         try {
             TConnectionAlias::Read(alias);
             QFAIL("no error");

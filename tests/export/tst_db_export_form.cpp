@@ -209,7 +209,7 @@ void TstExportForm::dateEditKeys()
     QFETCH(QString, after);
     for (QLineEdit *edit : {m_form->EdtFecInic, m_form->EdtFecFina}) {
         edit->setText(QStringLiteral("31/01/202"));
-        edit->setCursorPosition(edit->text().size());
+        edit->setCursorPosition(static_cast<int>(edit->text().size()));
         QTest::keyClick(edit, key);
         QCOMPARE(edit->text(), after);
     }

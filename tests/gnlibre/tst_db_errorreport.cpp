@@ -144,7 +144,7 @@ private:
             qFatal("no report was prepared");
         return *m_lib->RptErrores();
     }
-    const TPreparedPage &page(int index) const { return Report().PreparedPages().at(index); }
+    const TPreparedPage &page(int index) const { return Report().PreparedPages().at(static_cast<size_t>(index)); }
 
 private slots:
     void init()
@@ -349,7 +349,7 @@ private slots:
         const auto lines = ListLines(Report());
         QCOMPARE(int(lines.size()), client + stored);
         for (const auto &l : lines) {
-            const TPreparedItem *fill = FillUnder(Report().PreparedPages().at(l.page - 1), *l.item);
+            const TPreparedItem *fill = FillUnder(Report().PreparedPages().at(static_cast<size_t>(l.page - 1)), *l.item);
             const int inBand = l.band == QLatin1String("ListaCliente") ? int(&l - &lines.front()) + 1
                                                                        : int(&l - &lines.front()) - client + 1;
             QCOMPARE(l.line, inBand);

@@ -555,7 +555,7 @@ private slots:
         QCOMPARE(ControlRows(m_data.Db()), QStringList{QStringLiteral("GN_DLOGF=%1").arg(total)});
         QVERIFY2(elapsed < boundMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
         qInfo("%d sessions x %d numbers on %s: %lld ms (%.0f numbers a second)", workers, perWorker,
-              qPrintable(TestSuite::Driver()), elapsed, total * 1000.0 / std::max<qint64>(1, elapsed));
+              qPrintable(TestSuite::Driver()), elapsed, static_cast<double>(total) * 1000.0 / static_cast<double>(std::max<qint64>(1, elapsed)));
     }
 };
 

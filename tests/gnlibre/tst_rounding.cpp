@@ -224,7 +224,7 @@ void TstRounding::intersecRangNumBadEnds()
     QFETCH(int, position);
     QFETCH(Variant, bad);
     std::array<Variant, 4> ends{Variant(1), Variant(10), Variant(5), Variant(20)};
-    ends[position] = bad;
+    ends[static_cast<size_t>(position)] = bad;
     QVERIFY_THROWS_EXCEPTION(EVariantError, lib.IntersecRangNum(ends[0], ends[1], ends[2], ends[3]));
 }
 

@@ -73,7 +73,7 @@ void TstStopwatches::startReturnsNowAndReadGivesElapsed()
     const TDateTime elapsed = lib.Cronometro(2, QLatin1Char('R'));
     const qint64 upper = clock.elapsed();
     // Both readings of the clock are whole milliseconds: allow one at each end.
-    QVERIFY2(Ms(elapsed) >= 300 - 2 && Ms(elapsed) <= upper + 2,
+    QVERIFY2(Ms(elapsed) >= 300 - 2 && Ms(elapsed) <= static_cast<double>(upper + 2),
              qPrintable(QStringLiteral("%1 ms, at most %2").arg(Ms(elapsed)).arg(upper)));
     QVERIFY(Ms(lib.GetTiempoCronometro(2)) >= Ms(elapsed));
 }
@@ -98,7 +98,7 @@ void TstStopwatches::startingTwiceKeepsTheSecondStart()
     // each end), at least 300 ms less than since the first, however slow
     // the machine.
     const double read = Ms(lib.GetTiempoCronometro(1));
-    QVERIFY2(read <= sinceSecond.elapsed() + 2, qPrintable(QStringLiteral("the first start was kept: %1 ms").arg(read)));
+    QVERIFY2(read <= static_cast<double>(sinceSecond.elapsed() + 2), qPrintable(QStringLiteral("the first start was kept: %1 ms").arg(read)));
 }
 
 void TstStopwatches::stopwatchesAreSharedByTheModule()
@@ -110,7 +110,7 @@ void TstStopwatches::stopwatchesAreSharedByTheModule()
     sinceOther.start();
     other.IniciarCronometro(5);
     const double read = Ms(lib.GetTiempoCronometro(5));
-    QVERIFY2(read <= sinceOther.elapsed() + 2, qPrintable(QStringLiteral("each instance kept its own start: %1 ms").arg(read)));
+    QVERIFY2(read <= static_cast<double>(sinceOther.elapsed() + 2), qPrintable(QStringLiteral("each instance kept its own start: %1 ms").arg(read)));
 }
 
 void TstStopwatches::badAction_data()

@@ -510,11 +510,11 @@ void TestFormatSettings::fromLocale()
     const double day = EncodeDate(2024, 3, 5);
     const QString text = DateToStr(day, s);
     QCOMPARE(StrToDate(text, s), day);
-    const int y = text.indexOf(QLatin1String("2024")), m = text.indexOf(QLatin1String("3")), d = text.indexOf(QLatin1String("5"));
+    const qsizetype y = text.indexOf(QLatin1String("2024")), m = text.indexOf(QLatin1String("3")), d = text.indexOf(QLatin1String("5"));
     QString found;
-    for (int pos : {y, m, d})
+    for (qsizetype pos : {y, m, d})
         QVERIFY(pos >= 0);
-    QMap<int, QChar> byPosition{{y, u'Y'}, {m, u'M'}, {d, u'D'}};
+    QMap<qsizetype, QChar> byPosition{{y, u'Y'}, {m, u'M'}, {d, u'D'}};
     for (QChar c : byPosition)
         found += c;
     QCOMPARE(found, order);

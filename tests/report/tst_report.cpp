@@ -308,10 +308,11 @@ private slots:
         const auto lines = ListLines(f.report);
         QCOMPARE(int(lines.size()), 300);
         for (int i = 0; i < 300; ++i) {
-            QCOMPARE(lines[i].text, texts[i]);
-            QCOMPARE(lines[i].line, i + 1);
-            QVERIFY(lines[i].item->rectMm.top() >= HeaderBottom(f.report.PreparedPages()[lines[i].page - 1]) - Tol);
-            QVERIFY(lines[i].item->rectMm.bottom() <= FooterTop + Tol);
+            const auto &got = lines[static_cast<size_t>(i)];
+            QCOMPARE(got.text, texts[i]);
+            QCOMPARE(got.line, i + 1);
+            QVERIFY(got.item->rectMm.top() >= HeaderBottom(f.report.PreparedPages()[static_cast<size_t>(got.page - 1)]) - Tol);
+            QVERIFY(got.item->rectMm.bottom() <= FooterTop + Tol);
         }
         for (const TPreparedPage &page : f.report.PreparedPages()) {
             QCOMPARE(page.Find(QStringLiteral("NomEmpr"))->text, QStringLiteral("Compañía de Prueba S.A."));

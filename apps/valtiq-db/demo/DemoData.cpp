@@ -435,7 +435,7 @@ void TFiller::MakeEmployees()
     // About one employee for every 39 movements (see the top of the file).
     const int64_t count = std::clamp<int64_t>(m_o.movements * 5 / 196, 1, MaxEmployees);
     auto entitiesOf = [](Party kind) {
-        int n = 0;
+        uint64_t n = 0;
         for (const Entity &e : Entities)
             n += e.kind == kind;
         return n;
