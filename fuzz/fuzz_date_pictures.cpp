@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fs.ShortTimeFormat = lines[3];
     if (!lines[4].isEmpty())
         fs.LongTimeFormat = lines[4];
-    for (const TDateTime moment : {EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 45), EncodeDate(1, 1, 1), EncodeDate(9999, 12, 31)}) {
+    for (const TDateTime moment :
+         {EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 45), EncodeDate(1, 1, 1), EncodeDate(9999, 12, 31)}) {
         (void)FormatDateTime(lines[0], moment, fs);
         (void)DateTimeToStr(moment, fs);
     }

@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)TryStrToDateTime(DateTimeToStr(moment, fs), back, fs);
         (void)FormatDateTime(fs.LongDateFormat, moment, fs);
         (void)FormatFloat(QStringLiteral("#,##0.00"), 1234.5, fs);
-    } catch (const Exception &) {
-    }
+    } catch (const Exception &) {}
     return 0;
 }

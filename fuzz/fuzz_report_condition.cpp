@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return name.size() % 3 != 0;
         };
         (void)c.Holds(lookup);
-    } catch (const EReportError &) {
-    }
+    } catch (const EReportError &) {}
     return 0;
 }

@@ -10,8 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString sql = FuzzInput::Text(data, size);
-    for (const TDbmsType type : {TDbmsType::Sqlite, TDbmsType::PostgreSql, TDbmsType::MsSqlServer, TDbmsType::Oracle,
-                                 TDbmsType::Unknown}) {
+    for (const TDbmsType type :
+         {TDbmsType::Sqlite, TDbmsType::PostgreSql, TDbmsType::MsSqlServer, TDbmsType::Oracle, TDbmsType::Unknown}) {
         QString resolved;
         try {
             resolved = TConnection::ResolveConditionalBlocks(sql, type);
@@ -25,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         TParams params;
         try {
             params.ParseSQL(resolved);
-        } catch (const Exception &) {
-        }
+        } catch (const Exception &) {}
     }
     return 0;
 }

@@ -1,21 +1,21 @@
 // valtiq-db: creates the module's tables in the database of a connection
 // alias and fills them with demo data of any size.
 
-#include "demo/DemoData.h"
-#include "appserver/Schema.h"
-#include "data/Connection.h"
-#include "data/ConnectionAlias.h"
-#include "platform/Exception.h"
 #include "ProgramInfo.h"
 #include "SessionPassword.h"
 #include "SuiteRoot.h"
+#include "appserver/Schema.h"
+#include "data/Connection.h"
+#include "data/ConnectionAlias.h"
+#include "demo/DemoData.h"
+#include "platform/Exception.h"
 #include "platform/SuitePaths.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <optional>
@@ -189,7 +189,10 @@ void Connect(TConnection &c, const Options &o)
     c.Open();
 }
 
-QString Seconds(qint64 ms) { return QString::number(double(ms) / 1000.0, 'f', 2); }
+QString Seconds(qint64 ms)
+{
+    return QString::number(double(ms) / 1000.0, 'f', 2);
+}
 
 int Run(const Options &o)
 {
@@ -218,8 +221,8 @@ int Run(const Options &o)
         if (!foreign.isEmpty()) {
             Err() << "valtiq-db: demo: la base de datos del alias '" << o.alias << "' tiene datos que no son de la "
                   << "demostración (" << foreign.join(QStringLiteral(", ")) << ").\n"
-                  << "  demo reemplazaría todo el contenido de sus tablas: "
-                  << TDemoData::Contents(c).join(QStringLiteral(", ")) << ".\n"
+                  << "  demo reemplazaría todo el contenido de sus tablas: " << TDemoData::Contents(c).join(QStringLiteral(", "))
+                  << ".\n"
                   << "  Para reemplazarlo, dé --force.\n";
             Err().flush();
             return ExitFailure;

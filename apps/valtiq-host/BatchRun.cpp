@@ -20,8 +20,7 @@ namespace {
 class RecordingConsoleDialogs : public TConsoleDialogs
 {
 public:
-    TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type,
-                         TMsgDlgButtons buttons) override
+    TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons) override
     {
         ConsoleProgress::EndLine();
         if (type == TMsgDlgType::Error)
@@ -56,11 +55,12 @@ QString Amount(int64_t cents)
 // posting balances before it is imported.
 void PrintSummary(const TRunResult &r)
 {
-    const QString text = QStringLiteral("archivo plano: %1\n"
-                                        "líneas escritas: %2\n"
-                                        "grupos rechazados: %3\n"
-                                        "total débitos: %4\n"
-                                        "total créditos: %5\n")
+    const QString text = QStringLiteral(
+                             "archivo plano: %1\n"
+                             "líneas escritas: %2\n"
+                             "grupos rechazados: %3\n"
+                             "total débitos: %4\n"
+                             "total créditos: %5\n")
                              .arg(r.file)
                              .arg(r.linesWritten)
                              .arg(r.groupsRefused)
@@ -69,13 +69,11 @@ void PrintSummary(const TRunResult &r)
     std::fflush(stderr);
 }
 
-template <class W>
-W *Require(QWidget &form, const char *name, const char *kind)
+template <class W> W *Require(QWidget &form, const char *name, const char *kind)
 {
     auto *w = form.findChild<W *>(QString::fromLatin1(name));
     if (!w)
-        Complain(QStringLiteral("the form %1 has no %2 (%3)")
-                     .arg(form.objectName(), QLatin1String(name), QLatin1String(kind)));
+        Complain(QStringLiteral("the form %1 has no %2 (%3)").arg(form.objectName(), QLatin1String(name), QLatin1String(kind)));
     return w;
 }
 
@@ -125,17 +123,10 @@ int Run(QWidget &form, const HostOptions &options)
         return 2;
     int status = 2;
     switch (result.outcome) {
-    case TRunResult::Outcome::Success:
-        status = 0;
-        break;
-    case TRunResult::Outcome::WithErrors:
-        status = 1;
-        break;
-    case TRunResult::Outcome::Failed:
-        return 2;
-    case TRunResult::Outcome::None:
-        Complain(QStringLiteral("the run ended without telling its outcome"));
-        return 2;
+    case TRunResult::Outcome::Success: status = 0; break;
+    case TRunResult::Outcome::WithErrors: status = 1; break;
+    case TRunResult::Outcome::Failed: return 2;
+    case TRunResult::Outcome::None: Complain(QStringLiteral("the run ended without telling its outcome")); return 2;
     }
     PrintSummary(result);
 

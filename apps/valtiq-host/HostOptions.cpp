@@ -55,9 +55,9 @@ std::optional<HostOptions> HostOptions::Parse(const QStringList &arguments, QStr
         const char *name;
         QString HostOptions::*field;
     } valued[] = {
-        {"--plugin", &HostOptions::plugin}, {"--alias", &HostOptions::alias},   {"--user", &HostOptions::user},
+        {"--plugin", &HostOptions::plugin},   {"--alias", &HostOptions::alias},   {"--user", &HostOptions::user},
         {"--company", &HostOptions::company}, {"--server", &HostOptions::server}, {"--from", &HostOptions::from},
-        {"--to", &HostOptions::to},         {"--report", &HostOptions::report},
+        {"--to", &HostOptions::to},           {"--report", &HostOptions::report},
     };
     QString session;
     bool sessionGiven = false;
@@ -111,8 +111,9 @@ std::optional<HostOptions> HostOptions::Parse(const QStringList &arguments, QStr
         } else if (arg == QLatin1String("--version") && !hasInline) {
             o.version = true;
         } else if (arg == QLatin1String("--password")) {
-            error = QStringLiteral("the password is never taken from the command line: "
-                                   "use VALTIQ_PASSWORD or --password-stdin");
+            error = QStringLiteral(
+                "the password is never taken from the command line: "
+                "use VALTIQ_PASSWORD or --password-stdin");
             return std::nullopt;
         } else {
             // The value of an unknown option is not repeated: it may be a
@@ -124,8 +125,8 @@ std::optional<HostOptions> HostOptions::Parse(const QStringList &arguments, QStr
     if (o.help || o.version)
         return o;
 
-    for (const auto &[name, field] : {std::pair{"--alias", &o.alias}, std::pair{"--user", &o.user},
-                                      std::pair{"--company", &o.company}}) {
+    for (const auto &[name, field] :
+         {std::pair{"--alias", &o.alias}, std::pair{"--user", &o.user}, std::pair{"--company", &o.company}}) {
         if (field->isEmpty()) {
             error = QStringLiteral("option %1 is required").arg(QLatin1String(name));
             return std::nullopt;

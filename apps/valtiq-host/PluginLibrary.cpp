@@ -39,13 +39,13 @@ bool PluginLibrary::Open(const QString &path, QString &error)
     return true;
 }
 
-uint32_t PluginLibrary::Load(const QString &protocol, const QString &alias, const QString &server,
-                             const QString &user, const QString &password, const QString &company,
-                             const QString &parameters, const QString &versionDate) const
+uint32_t PluginLibrary::Load(const QString &protocol, const QString &alias, const QString &server, const QString &user,
+                             const QString &password, const QString &company, const QString &parameters,
+                             const QString &versionDate) const
 {
     // The texts live until the call returns; the module copies them.
-    return m_load(0, Wide(protocol), Wide(alias), Wide(server), Wide(user), Wide(password), Wide(company),
-                  Wide(parameters), Wide(versionDate));
+    return m_load(0, Wide(protocol), Wide(alias), Wide(server), Wide(user), Wide(password), Wide(company), Wide(parameters),
+                  Wide(versionDate));
 }
 
 void PluginLibrary::Unload() const

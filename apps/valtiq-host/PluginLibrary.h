@@ -15,8 +15,7 @@ public:
 
     // The session's texts, in the order of the load's arguments 2 to 9.
     uint32_t Load(const QString &protocol, const QString &alias, const QString &server, const QString &user,
-                  const QString &password, const QString &company, const QString &parameters,
-                  const QString &versionDate) const;
+                  const QString &password, const QString &company, const QString &parameters, const QString &versionDate) const;
     void Unload() const;
     void Resize(int width, int height) const;
 

@@ -66,8 +66,8 @@ int main(int argc, char **argv)
     // A batch run shows no window, whether or not a display is there.
     if (options.batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!options.batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    if (!options.batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         Complain(QStringLiteral("no display to show the window on: set DISPLAY, or use --batch"));
         return 2;
     }
@@ -92,8 +92,8 @@ int main(int argc, char **argv)
         Complain(error);
         return 2;
     }
-    const uint32_t handle = plugin.Load(QStringLiteral("DCOM"), options.alias, options.server, options.user,
-                                        password, options.company, QString(), VersionDate());
+    const uint32_t handle = plugin.Load(QStringLiteral("DCOM"), options.alias, options.server, options.user, password,
+                                        options.company, QString(), VersionDate());
     QWidget *form = handle ? WindowHandles::Find(handle) : nullptr;
     if (!form) {
         Complain(handle ? QStringLiteral("no window behind the handle %1 the module returned").arg(handle)

@@ -59,8 +59,7 @@ std::optional<int32_t> CodeOf(const Variant &v)
 Variant TVNmPlSolDmr::DiviPol(QList<Variant *> &args)
 {
     if (args.size() < 3)
-        throw EDatabaseError(QStringLiteral("DiviPol takes three arguments (codes, names, error text), not %1")
-                                 .arg(args.size()));
+        throw EDatabaseError(QStringLiteral("DiviPol takes three arguments (codes, names, error text), not %1").arg(args.size()));
     const Variant &codes = *args[0];
     Variant &names = *args[1];
     Variant &errorText = *args[2];

@@ -81,8 +81,8 @@ void TSchema::Create(TConnection &connection)
 {
     const QString script = Script(connection.DbmsType());
     if (script.isEmpty())
-        throw EDatabaseError(QStringLiteral("No schema script for the database driver '%1' (SQLITE or PG)")
-                                 .arg(connection.DriverName()));
+        throw EDatabaseError(
+            QStringLiteral("No schema script for the database driver '%1' (SQLITE or PG)").arg(connection.DriverName()));
     connection.Open();
     const bool own = !connection.InTransaction();
     if (own)

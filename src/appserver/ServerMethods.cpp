@@ -37,8 +37,7 @@ namespace {
 
 // A statement and its values from a request [statement, v1, v2, ...], bound
 // in order of first appearance; an empty text or the reason it is unusable.
-QString BindRequest(const TConnection &db, const Variant &request, const QString &method, QString &statement,
-                    TParams &params)
+QString BindRequest(const TConnection &db, const Variant &request, const QString &method, QString &statement, TParams &params)
 {
     if (!request.IsArray() || request.ArrayLength() < 1)
         return method + QStringLiteral(": the request is not an array holding a statement");
@@ -65,8 +64,8 @@ QString BindRequest(const TConnection &db, const Variant &request, const QString
 Variant TVNmPlSolDmr::EjecutarSQL(QList<Variant *> &args)
 {
     if (args.size() < 3)
-        throw EDatabaseError(QStringLiteral("EjecutarSQL takes three arguments (request, data, error text), not %1")
-                                 .arg(args.size()));
+        throw EDatabaseError(
+            QStringLiteral("EjecutarSQL takes three arguments (request, data, error text), not %1").arg(args.size()));
     Variant &errorText = *args[2];
     auto fail = [&](const QString &message) {
         errorText = Variant(message);

@@ -23,11 +23,18 @@ TVNmPlSolDmr::~TVNmPlSolDmr() = default;
 QStringList TVNmPlSolDmr::PassThroughProviders()
 {
     return {
-        QStringLiteral("DtsPNmNcmov"),  QStringLiteral("DtsPData"),     QStringLiteral("DtsPNmNcmco"),
-        QStringLiteral("DtsPNmNccon"),  QStringLiteral("DtsPGnTerce"),  QStringLiteral("DtsPNmMovto"),
-        QStringLiteral("DtsPNmCtaco"),  QStringLiteral("DtsPNmNcconC"), QStringLiteral("DtsPTemporal"),
+        QStringLiteral("DtsPNmNcmov"),
+        QStringLiteral("DtsPData"),
+        QStringLiteral("DtsPNmNcmco"),
+        QStringLiteral("DtsPNmNccon"),
+        QStringLiteral("DtsPGnTerce"),
+        QStringLiteral("DtsPNmMovto"),
+        QStringLiteral("DtsPNmCtaco"),
+        QStringLiteral("DtsPNmNcconC"),
+        QStringLiteral("DtsPTemporal"),
         // The base process form's statement query and its company dataset.
-        QStringLiteral("DtsPConsulta"), QStringLiteral("DtsPGnEmpre"),
+        QStringLiteral("DtsPConsulta"),
+        QStringLiteral("DtsPGnEmpre"),
     };
 }
 
@@ -52,14 +59,12 @@ TDataPacket TVNmPlSolDmr::GetRecords(const QString &providerName, const QString 
     return Records(providerName, commandText, params, false);
 }
 
-TDataPacket TVNmPlSolDmr::GetRecordsForDataSet(const QString &providerName, const QString &commandText,
-                                               const TParams &params)
+TDataPacket TVNmPlSolDmr::GetRecordsForDataSet(const QString &providerName, const QString &commandText, const TParams &params)
 {
     return Records(providerName, commandText, params, true);
 }
 
-TDataPacket TVNmPlSolDmr::Records(const QString &providerName, const QString &commandText, const TParams &params,
-                                  bool byColumn)
+TDataPacket TVNmPlSolDmr::Records(const QString &providerName, const QString &commandText, const TParams &params, bool byColumn)
 {
     const auto read = [&](const QString &sql) {
         return byColumn ? m_connection.OpenSQLByColumn(sql, params) : m_connection.OpenSQL(sql, params);
@@ -74,8 +79,8 @@ TDataPacket TVNmPlSolDmr::Records(const QString &providerName, const QString &co
                                      .arg(name, QLatin1String(ProgId)));
         return read(commandText);
     }
-    throw EDatabaseError(QStringLiteral("The application server %1 has no provider named '%2'")
-                             .arg(QLatin1String(ProgId), providerName));
+    throw EDatabaseError(
+        QStringLiteral("The application server %1 has no provider named '%2'").arg(QLatin1String(ProgId), providerName));
 }
 
 Variant TVNmPlSolDmr::Invoke(const QString &method, QList<Variant *> args)
@@ -91,6 +96,5 @@ Variant TVNmPlSolDmr::Invoke(const QString &method, QList<Variant *> args)
         return EjecutarSQLTransaccion(args);
     if (method.compare(QLatin1String("DiviPol"), Qt::CaseInsensitive) == 0)
         return DiviPol(args);
-    throw EDatabaseError(QStringLiteral("The application server %1 has no method named '%2'")
-                             .arg(QLatin1String(ProgId), method));
+    throw EDatabaseError(QStringLiteral("The application server %1 has no method named '%2'").arg(QLatin1String(ProgId), method));
 }

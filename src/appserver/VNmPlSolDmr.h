@@ -26,8 +26,7 @@ public:
     ~TVNmPlSolDmr() override;
 
     TDataPacket GetRecords(const QString &providerName, const QString &commandText, const TParams &params) override;
-    TDataPacket GetRecordsForDataSet(const QString &providerName, const QString &commandText,
-                                     const TParams &params) override;
+    TDataPacket GetRecordsForDataSet(const QString &providerName, const QString &commandText, const TParams &params) override;
     Variant Invoke(const QString &method, QList<Variant *> args) override;
 
     // The providers that run the client's statement, and the one with a

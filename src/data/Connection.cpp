@@ -62,8 +62,8 @@ PGconn *PgConnection(const QSqlDatabase &db)
 // full, out of memory), system errors (58) and internal errors (XX).
 bool SqlStateOfTheDatabase(const QString &state)
 {
-    static const QLatin1String classes[] = {QLatin1String("08"), QLatin1String("57"), QLatin1String("53"),
-                                            QLatin1String("58"), QLatin1String("XX")};
+    static const QLatin1String classes[] = {QLatin1String("08"), QLatin1String("57"), QLatin1String("53"), QLatin1String("58"),
+                                            QLatin1String("XX")};
     for (const QLatin1String &c : classes)
         if (state.startsWith(c))
             return true;
@@ -84,9 +84,9 @@ bool SqliteCodeOfTheDatabase(const QString &code)
 
 struct TConnection::Statement
 {
-    QString text;                  // as given
-    QString prepared;              // driver form, '?' placeholders
-    QStringList placeholderNames;  // one per '?', in order
+    QString text;                 // as given
+    QString prepared;             // driver form, '?' placeholders
+    QStringList placeholderNames; // one per '?', in order
     // Without parameters a statement runs as it is: PostgreSQL cannot
     // prepare statements other than queries and changes of rows (CREATE,
     // SET, SAVEPOINT ...).
@@ -128,8 +128,8 @@ bool TConnection::IsFailureOfTheDatabase(const QSqlError &error, bool timedOut) 
     case TDbmsType::MsSqlServer:
     case TDbmsType::Oracle:
         // ODBC: 08xxx link failures, HYT00/HYT01 timeouts.
-        return connectionError || SqlStateOfTheDatabase(error.nativeErrorCode())
-               || error.nativeErrorCode().startsWith(QLatin1String("HYT0"));
+        return connectionError || SqlStateOfTheDatabase(error.nativeErrorCode()) ||
+               error.nativeErrorCode().startsWith(QLatin1String("HYT0"));
     case TDbmsType::Sqlite: return SqliteCodeOfTheDatabase(error.nativeErrorCode());
     case TDbmsType::Unknown: break;
     }
@@ -206,13 +206,13 @@ void TConnection::Open()
     if (qtDriver.isEmpty())
         throw EDatabaseError(QStringLiteral("Unknown database driver '%1'").arg(m_driverName));
     if (!QSqlDatabase::isDriverAvailable(qtDriver))
-        throw EDatabaseError(QStringLiteral("The database driver %1 (%2) is not installed on this machine")
-                                 .arg(m_driverName, qtDriver));
+        throw EDatabaseError(
+            QStringLiteral("The database driver %1 (%2) is not installed on this machine").arg(m_driverName, qtDriver));
     // Every handle on the connection is gone before a failure closes it.
     QSqlError failure;
     {
-        QSqlDatabase db = QSqlDatabase::contains(m_connectionName) ? SqlDatabase()
-                                                                   : QSqlDatabase::addDatabase(qtDriver, m_connectionName);
+        QSqlDatabase db =
+            QSqlDatabase::contains(m_connectionName) ? SqlDatabase() : QSqlDatabase::addDatabase(qtDriver, m_connectionName);
         if (m_dbmsType == TDbmsType::MsSqlServer) {
             // An ODBC connection string; the password goes in the login call, not in it.
             QString dsn = QStringLiteral("DRIVER={%1};SERVER=%2;DATABASE=%3;")

@@ -22,9 +22,9 @@ class TStatementWatchdog;
 // EDatabaseUnavailable instead of holding the run for ever.
 struct TServerTimeouts
 {
-    int connect = 15;        // to open the connection
-    int statement = 600;     // for one statement, its rows included
-    int keepAliveIdle = 60;  // of silence before TCP asks whether the peer is there
+    int connect = 15;       // to open the connection
+    int statement = 600;    // for one statement, its rows included
+    int keepAliveIdle = 60; // of silence before TCP asks whether the peer is there
 };
 
 // A direct connection to a database on Qt Sql. Driver names are the suite's:

@@ -181,23 +181,29 @@ Variant CoerceToFieldType(const Variant &v, TFieldType type)
     if (v.IsEmptyOrNull())
         return Variant::Null();
     switch (type) {
-    case TFieldType::String: case TFieldType::FixedChar: case TFieldType::WideString:
-        return Variant(TrimRight(v.ToString()));
-    case TFieldType::Memo: case TFieldType::WideMemo:
+    case TFieldType::String:
+    case TFieldType::FixedChar:
+    case TFieldType::WideString: return Variant(TrimRight(v.ToString()));
+    case TFieldType::Memo:
+    case TFieldType::WideMemo:
         return v.kind() == Variant::Kind::Bytes ? Variant(QString::fromUtf8(v.AsBytes())) : Variant(v.ToString());
     case TFieldType::ShortInt: return Variant(static_cast<int8_t>(v.AsInt64()));
     case TFieldType::Byte: return Variant(static_cast<uint8_t>(v.AsInt64()));
     case TFieldType::SmallInt: return Variant(static_cast<int16_t>(v.AsInt64()));
     case TFieldType::Word: return Variant(static_cast<uint16_t>(v.AsInt64()));
-    case TFieldType::Integer: case TFieldType::AutoInc: return Variant(static_cast<int32_t>(v.AsInt64()));
+    case TFieldType::Integer:
+    case TFieldType::AutoInc: return Variant(static_cast<int32_t>(v.AsInt64()));
     case TFieldType::LongWord: return Variant(static_cast<uint32_t>(v.AsInt64()));
     case TFieldType::LargeInt: return Variant(v.AsInt64());
-    case TFieldType::UInt64:
-        return v.kind() == Variant::Kind::UInt64 ? v : Variant(static_cast<uint64_t>(v.AsInt64()));
+    case TFieldType::UInt64: return v.kind() == Variant::Kind::UInt64 ? v : Variant(static_cast<uint64_t>(v.AsInt64()));
     case TFieldType::Single: return Variant(static_cast<float>(v.AsDouble()));
-    case TFieldType::Float: case TFieldType::BCD: return Variant(v.AsDouble());
+    case TFieldType::Float:
+    case TFieldType::BCD: return Variant(v.AsDouble());
     case TFieldType::Currency: return Variant::FromCurrency(v.AsDouble());
-    case TFieldType::Date: case TFieldType::Time: case TFieldType::DateTime: case TFieldType::TimeStamp:
+    case TFieldType::Date:
+    case TFieldType::Time:
+    case TFieldType::DateTime:
+    case TFieldType::TimeStamp:
         if (v.IsString())
             return Variant::FromDate(IsoToDateTime(v.AsString()));
         return Variant::FromDate(v.AsDate());

@@ -79,9 +79,8 @@ QStringList SplitOnAnd(const QString &filter)
         const QChar c = filter[i];
         if (c == QLatin1Char('\'')) {
             quoted = !quoted; // a doubled quote toggles twice
-        } else if (!quoted && c.isSpace() && i + 4 < n
-                   && filter.mid(i + 1, 3).compare(QLatin1String("and"), Qt::CaseInsensitive) == 0
-                   && filter[i + 4].isSpace()) {
+        } else if (!quoted && c.isSpace() && i + 4 < n &&
+                   filter.mid(i + 1, 3).compare(QLatin1String("and"), Qt::CaseInsensitive) == 0 && filter[i + 4].isSpace()) {
             parts << filter.mid(start, i - start);
             i += 4;
             start = i + 1;
@@ -132,11 +131,26 @@ bool TField::IsNull() const
     return ds.m_rows.IsNull(ds.StoredIndex(ds.m_cursor), m_index);
 }
 
-int32_t TField::AsInteger() const { return IsNull() ? 0 : Value().AsInteger(); }
-int64_t TField::AsLargeInt() const { return IsNull() ? 0 : Value().AsInt64(); }
-double TField::AsFloat() const { return IsNull() ? 0 : Value().AsDouble(); }
-TDateTime TField::AsDateTime() const { return IsNull() ? 0 : Value().AsDate(); }
-bool TField::AsBoolean() const { return IsNull() ? false : Value().AsBoolean(); }
+int32_t TField::AsInteger() const
+{
+    return IsNull() ? 0 : Value().AsInteger();
+}
+int64_t TField::AsLargeInt() const
+{
+    return IsNull() ? 0 : Value().AsInt64();
+}
+double TField::AsFloat() const
+{
+    return IsNull() ? 0 : Value().AsDouble();
+}
+TDateTime TField::AsDateTime() const
+{
+    return IsNull() ? 0 : Value().AsDate();
+}
+bool TField::AsBoolean() const
+{
+    return IsNull() ? false : Value().AsBoolean();
+}
 
 void TField::SetValue(const Variant &v)
 {
@@ -189,8 +203,8 @@ void TDataSet::LoadPacket(TDataPacket packet)
             defs[i].inKey = decl.inKey;
             if (!sameType || IsTextType(decl.type))
                 convert.push_back(i); // other kind, or trailing blanks go
-        } else if (defs[i].type == TFieldType::String || defs[i].type == TFieldType::FixedChar
-                   || defs[i].type == TFieldType::WideString) {
+        } else if (defs[i].type == TFieldType::String || defs[i].type == TFieldType::FixedChar ||
+                   defs[i].type == TFieldType::WideString) {
             convert.push_back(i); // trailing blanks go
         }
     }
@@ -473,8 +487,8 @@ void TDataSet::ApplyFilter()
             Fail(QStringLiteral("Field '%1' not found").arg(m.captured(1)));
         QString literal = m.captured(3);
         Variant value = literal.startsWith(QLatin1Char('\''))
-            ? Variant(literal.mid(1, literal.size() - 2).replace(QLatin1String("''"), QLatin1String("'")))
-            : Variant(literal.toDouble());
+                            ? Variant(literal.mid(1, literal.size() - 2).replace(QLatin1String("''"), QLatin1String("'")))
+                            : Variant(literal.toDouble());
         m_filter.push_back(FilterTerm{f, m.captured(2), value});
     }
     m_useVisible = true;
@@ -493,9 +507,9 @@ void TDataSet::ApplyFilter()
                 pass = false;
                 break;
             }
-            pass = (t.op == QLatin1String("=") && c == 0) || (t.op == QLatin1String("<>") && c != 0)
-                || (t.op == QLatin1String("<") && c < 0) || (t.op == QLatin1String(">") && c > 0)
-                || (t.op == QLatin1String("<=") && c <= 0) || (t.op == QLatin1String(">=") && c >= 0);
+            pass = (t.op == QLatin1String("=") && c == 0) || (t.op == QLatin1String("<>") && c != 0) ||
+                   (t.op == QLatin1String("<") && c < 0) || (t.op == QLatin1String(">") && c > 0) ||
+                   (t.op == QLatin1String("<=") && c <= 0) || (t.op == QLatin1String(">=") && c >= 0);
             if (!pass)
                 break;
         }

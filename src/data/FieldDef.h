@@ -20,7 +20,8 @@ struct TFieldDef
 
     TFieldDef() = default;
     TFieldDef(const QString &n, TFieldType t, int s = 0, const QString &label = QString(), bool req = false)
-        : name(n), type(t), size(s), required(req), displayLabel(label) {}
+        : name(n), type(t), size(s), required(req), displayLabel(label)
+    {}
 };
 
 using TFieldDefs = QList<TFieldDef>;

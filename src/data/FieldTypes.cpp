@@ -3,23 +3,28 @@
 bool IsTextType(TFieldType t)
 {
     switch (t) {
-    case TFieldType::String: case TFieldType::FixedChar: case TFieldType::Memo:
-    case TFieldType::WideString: case TFieldType::WideMemo:
-        return true;
-    default:
-        return false;
+    case TFieldType::String:
+    case TFieldType::FixedChar:
+    case TFieldType::Memo:
+    case TFieldType::WideString:
+    case TFieldType::WideMemo: return true;
+    default: return false;
     }
 }
 
 bool IsIntegerType(TFieldType t)
 {
     switch (t) {
-    case TFieldType::ShortInt: case TFieldType::Byte: case TFieldType::SmallInt: case TFieldType::Word:
-    case TFieldType::Integer: case TFieldType::LongWord: case TFieldType::LargeInt: case TFieldType::UInt64:
-    case TFieldType::AutoInc:
-        return true;
-    default:
-        return false;
+    case TFieldType::ShortInt:
+    case TFieldType::Byte:
+    case TFieldType::SmallInt:
+    case TFieldType::Word:
+    case TFieldType::Integer:
+    case TFieldType::LongWord:
+    case TFieldType::LargeInt:
+    case TFieldType::UInt64:
+    case TFieldType::AutoInc: return true;
+    default: return false;
     }
 }
 

@@ -2,14 +2,47 @@
 
 #include "platform/Exception.h"
 
-void TParam::SetAsString(const QString &v) { m_value = Variant(v); if (m_dataType == TFieldType::Unknown) m_dataType = TFieldType::String; }
-void TParam::SetAsSmallInt(int16_t v) { m_value = Variant(v); m_dataType = TFieldType::SmallInt; }
-void TParam::SetAsInteger(int32_t v) { m_value = Variant(v); m_dataType = TFieldType::Integer; }
-void TParam::SetAsLargeInt(int64_t v) { m_value = Variant(v); m_dataType = TFieldType::LargeInt; }
-void TParam::SetAsFloat(double v) { m_value = Variant(v); m_dataType = TFieldType::Float; }
-void TParam::SetAsDate(TDateTime v) { m_value = Variant::FromDate(v); m_dataType = TFieldType::Date; }
-void TParam::SetAsDateTime(TDateTime v) { m_value = Variant::FromDate(v); m_dataType = TFieldType::DateTime; }
-void TParam::SetAsBoolean(bool v) { m_value = Variant(v); m_dataType = TFieldType::Boolean; }
+void TParam::SetAsString(const QString &v)
+{
+    m_value = Variant(v);
+    if (m_dataType == TFieldType::Unknown)
+        m_dataType = TFieldType::String;
+}
+void TParam::SetAsSmallInt(int16_t v)
+{
+    m_value = Variant(v);
+    m_dataType = TFieldType::SmallInt;
+}
+void TParam::SetAsInteger(int32_t v)
+{
+    m_value = Variant(v);
+    m_dataType = TFieldType::Integer;
+}
+void TParam::SetAsLargeInt(int64_t v)
+{
+    m_value = Variant(v);
+    m_dataType = TFieldType::LargeInt;
+}
+void TParam::SetAsFloat(double v)
+{
+    m_value = Variant(v);
+    m_dataType = TFieldType::Float;
+}
+void TParam::SetAsDate(TDateTime v)
+{
+    m_value = Variant::FromDate(v);
+    m_dataType = TFieldType::Date;
+}
+void TParam::SetAsDateTime(TDateTime v)
+{
+    m_value = Variant::FromDate(v);
+    m_dataType = TFieldType::DateTime;
+}
+void TParam::SetAsBoolean(bool v)
+{
+    m_value = Variant(v);
+    m_dataType = TFieldType::Boolean;
+}
 
 TParam &TParams::operator[](int index)
 {

@@ -15,7 +15,8 @@ class TParam
 public:
     TParam() = default;
     TParam(const QString &name, TFieldType type = TFieldType::Unknown, TParamType kind = TParamType::Input)
-        : m_name(name), m_dataType(type), m_paramType(kind) {}
+        : m_name(name), m_dataType(type), m_paramType(kind)
+    {}
 
     const QString &Name() const { return m_name; }
     TFieldType DataType() const { return m_dataType; }

@@ -110,8 +110,7 @@ int TQuery::ApplyUpdates(int maxErrors)
     } catch (...) {
         try {
             m_connection->Rollback();
-        } catch (const Exception &) {
-        }
+        } catch (const Exception &) {}
         throw;
     }
     std::vector<PendingRow> left;

@@ -20,8 +20,7 @@ public:
     virtual TDataPacket GetRecords(const QString &providerName, const QString &commandText, const TParams &params) = 0;
     // The same rows for a dataset to keep; a server may hand them over held
     // by column (the packet's store) rather than as rows of variants.
-    virtual TDataPacket GetRecordsForDataSet(const QString &providerName, const QString &commandText,
-                                             const TParams &params)
+    virtual TDataPacket GetRecordsForDataSet(const QString &providerName, const QString &commandText, const TParams &params)
     {
         return GetRecords(providerName, commandText, params);
     }

@@ -37,13 +37,20 @@ void TRowStore::Reserve(int rows)
 bool TRowStore::Compact(Variant::Kind kind)
 {
     switch (kind) {
-    case Variant::Kind::Int8: case Variant::Kind::Int16: case Variant::Kind::Int32: case Variant::Kind::Int64:
-    case Variant::Kind::UInt8: case Variant::Kind::UInt16: case Variant::Kind::UInt32:
-    case Variant::Kind::Single: case Variant::Kind::Double: case Variant::Kind::Currency: case Variant::Kind::Date:
-    case Variant::Kind::String: case Variant::Kind::Boolean:
-        return true;
-    default:
-        return false;
+    case Variant::Kind::Int8:
+    case Variant::Kind::Int16:
+    case Variant::Kind::Int32:
+    case Variant::Kind::Int64:
+    case Variant::Kind::UInt8:
+    case Variant::Kind::UInt16:
+    case Variant::Kind::UInt32:
+    case Variant::Kind::Single:
+    case Variant::Kind::Double:
+    case Variant::Kind::Currency:
+    case Variant::Kind::Date:
+    case Variant::Kind::String:
+    case Variant::Kind::Boolean: return true;
+    default: return false;
     }
 }
 
@@ -65,7 +72,8 @@ QString TRowStore::Text(uint64_t cell) const
 uint64_t TRowStore::ToCell(const Variant &v)
 {
     switch (v.kind()) {
-    case Variant::Kind::Single: case Variant::Kind::Double: return DoubleBits(v.AsDouble());
+    case Variant::Kind::Single:
+    case Variant::Kind::Double: return DoubleBits(v.AsDouble());
     case Variant::Kind::Date: return DoubleBits(v.AsDate());
     case Variant::Kind::Currency: return static_cast<uint64_t>(v.AsCurrencyUnits());
     case Variant::Kind::Boolean: return v.AsBoolean() ? 1 : 0;
@@ -99,8 +107,9 @@ void TRowStore::MakeMixed(Column &c)
     c.variants.clear();
     c.variants.reserve(c.states.capacity());
     for (size_t r = 0; r < c.states.size(); ++r)
-        c.variants.push_back(c.states[r] == State::Value ? FromCell(c.kind, c.cells[r])
-                             : c.states[r] == State::Null ? Variant::Null() : Variant());
+        c.variants.push_back(c.states[r] == State::Value  ? FromCell(c.kind, c.cells[r])
+                             : c.states[r] == State::Null ? Variant::Null()
+                                                          : Variant());
     c.cells.clear();
     c.cells.shrink_to_fit();
     c.mixed = true;

@@ -27,6 +27,9 @@ QString QtDriverName(TDbmsType type);
 
 // The name of an engine in a conditional block "{IF name}": the suite's
 // driver names, letter case ignored.
-inline TDbmsType BlockDbmsType(const QString &blockName) { return DbmsTypeOf(blockName); }
+inline TDbmsType BlockDbmsType(const QString &blockName)
+{
+    return DbmsTypeOf(blockName);
+}
 
 } // namespace SqlDialect

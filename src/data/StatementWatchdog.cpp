@@ -49,8 +49,8 @@ void TStatementWatchdog::Watch()
             continue;
         }
         const auto deadline = m_deadline;
-        if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout && m_armed && !m_stop
-            && m_deadline == deadline && std::chrono::steady_clock::now() >= deadline) {
+        if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout && m_armed && !m_stop && m_deadline == deadline &&
+            std::chrono::steady_clock::now() >= deadline) {
             // Both directions: the driver's read sees the end at once.
             ::shutdown(m_socket, SHUT_RDWR);
             m_fired = true;

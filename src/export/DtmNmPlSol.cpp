@@ -190,8 +190,8 @@ TDtmNmPlSol::TDtmNmPlSol(QObject *owner) : QObject(owner)
     Field(QryGnTerceEmpresa, "tip_terc", T::String, 1);
 
     QryNmNcconEmpresa = NewDataSet(this, "QryNmNcconEmpresa", "DtsPNmNccon",
-                                   {QStringLiteral("SELECT NOM_CONT, CAM_RELA, COD_EMPR, COD_CONT"), QStringLiteral("FROM NM_NCCON"),
-                                    QStringLiteral("WHERE COD_EMPR = :CODEMPR")});
+                                   {QStringLiteral("SELECT NOM_CONT, CAM_RELA, COD_EMPR, COD_CONT"),
+                                    QStringLiteral("FROM NM_NCCON"), QStringLiteral("WHERE COD_EMPR = :CODEMPR")});
     ParamType(QryNmNcconEmpresa, "CODEMPR", T::SmallInt);
     Field(QryNmNcconEmpresa, "NOM_CONT", T::String, 40);
     Field(QryNmNcconEmpresa, "CAM_RELA", T::String, 8);
@@ -254,9 +254,10 @@ void TDtmNmPlSol::GenerarQueryDatos()
     m_thirdParties.clear();
     m_thirdPartiesLoaded.clear();
     m_relatedNames.clear();
-    QryData->SetSQL({QStringLiteral("select cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela, sum(val_tran) as val_tran"),
-                     QStringLiteral("from nm_ncmov"), SentenciaWhere(),
-                     QStringLiteral("group by cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela")});
+    QryData->SetSQL(
+        {QStringLiteral("select cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela, sum(val_tran) as val_tran"),
+         QStringLiteral("from nm_ncmov"), SentenciaWhere(),
+         QStringLiteral("group by cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela")});
     QryData->ParamByName(QStringLiteral("FECINIC")).SetAsDate(gDtFecInic);
     QryData->ParamByName(QStringLiteral("FECFINA")).SetAsDate(gDtFecFina);
     QryData->Open();
@@ -402,8 +403,14 @@ const TDtmNmPlSol::RunInputs &TDtmNmPlSol::Inputs()
 {
     if (!m_inputs) {
         auto f = [this](const char *name) { return &QryData->FieldByName(QLatin1String(name)); };
-        m_inputs = RunInputs{f("cod_cont"), f("nat_tran"), f("cod_cuen"), f("cod_terc"), f("val_tran"), f("cco_rela"),
-                             f("cam_rela"), FormatDateTime(QStringLiteral("dd mmm yyyy"), gDtFecFina),
+        m_inputs = RunInputs{f("cod_cont"),
+                             f("nat_tran"),
+                             f("cod_cuen"),
+                             f("cod_terc"),
+                             f("val_tran"),
+                             f("cco_rela"),
+                             f("cam_rela"),
+                             FormatDateTime(QStringLiteral("dd mmm yyyy"), gDtFecFina),
                              RightAlignedKeepingStart(12, QStringLiteral("0.00"))};
     }
     return *m_inputs;
@@ -429,7 +436,8 @@ void TDtmNmPlSol::ProcesarLinea()
     else
         line += zero + amount;
 
-    if (!QryNmNcmco->Locate(QStringLiteral("cod_cuen;COD_CONT"), Variant(std::vector<Variant>{Variant(account), codCont.Value()})))
+    if (!QryNmNcmco->Locate(QStringLiteral("cod_cuen;COD_CONT"),
+                            Variant(std::vector<Variant>{Variant(account), codCont.Value()})))
         throw Exception(QStringLiteral("Cuenta Contable no Existe en Maestro de Cuentas. [") + account + QLatin1Char(']'));
 
     int16_t checkDigit = 0;
@@ -438,8 +446,8 @@ void TDtmNmPlSol::ProcesarLinea()
     if (QryNmNcmco->FieldByName(QStringLiteral("MAN_TERC")).AsString() == QLatin1String("S")) {
         const ThirdParty &t = LookUpThirdParty(company, codTerc.IsNull() ? 0.0 : codTerc.AsFloat());
         if (!t.found)
-            throw Exception(QStringLiteral("Tercero no Existe en Maestro de Tercero. [")
-                            + (codTerc.IsNull() ? QString() : FloatToStr(codTerc.AsFloat())) + QLatin1Char(']'));
+            throw Exception(QStringLiteral("Tercero no Existe en Maestro de Tercero. [") +
+                            (codTerc.IsNull() ? QString() : FloatToStr(codTerc.AsFloat())) + QLatin1Char(']'));
         lookedUp = true;
         checkDigit = t.checkDigit;
         thirdPartyType = t.type;
@@ -502,7 +510,8 @@ QString TDtmNmPlSol::RelatedName(int32_t company, const QString &kind, int32_t c
     } else {
         return result;
     }
-    QryConsulta->SetSQL({QStringLiteral("select ") + column + QLatin1Char(' '), QStringLiteral("from ") + table + QStringLiteral("   "),
+    QryConsulta->SetSQL({QStringLiteral("select ") + column + QLatin1Char(' '),
+                         QStringLiteral("from ") + table + QStringLiteral("   "),
                          QStringLiteral("where cod_empr = ") + QString::number(company),
                          QStringLiteral("  and ") + kind + QStringLiteral(" = ") + QString::number(code)});
     try {
@@ -519,8 +528,9 @@ QString TDtmNmPlSol::RelatedName(int32_t company, const QString &kind, int32_t c
 
 QString TDtmNmPlSol::RutaArchivoPlano(TDateTime fechaFinal)
 {
-    const QString windowsPath = QStringLiteral("C:\\Valtiq\\Zazi\\nm\\wrk\\Valtiq")
-        + GnDateParts::NombreMes(static_cast<int16_t>(GnDateParts::Month(fechaFinal)), QLatin1Char('A'))
-        + FormatFloat(QStringLiteral("00"), GnDateParts::Day(fechaFinal)) + QString::number(GnDateParts::Year(fechaFinal));
+    const QString windowsPath = QStringLiteral("C:\\Valtiq\\Zazi\\nm\\wrk\\Valtiq") +
+                                GnDateParts::NombreMes(static_cast<int16_t>(GnDateParts::Month(fechaFinal)), QLatin1Char('A')) +
+                                FormatFloat(QStringLiteral("00"), GnDateParts::Day(fechaFinal)) +
+                                QString::number(GnDateParts::Year(fechaFinal));
     return SuitePaths::MapWindowsPath(windowsPath);
 }

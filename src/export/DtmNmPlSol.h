@@ -5,8 +5,8 @@
 #include "platform/TextFile.h"
 
 #include <QHash>
-#include <QSet>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <optional>
 

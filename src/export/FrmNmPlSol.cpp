@@ -62,8 +62,8 @@ void TFrmNmPlSol::CreateComponents()
     DBGrid1->setGeometry(38, 72, 579, 169);
     DBGrid1->horizontalHeader()->setFont(Fonts::Arial(11));
     DBGrid1->SetFitWidthsToContents(true);
-    for (const char *column : {"COD_CONC", "COD_CUEN", "COD_CCOS", "COD_CONT", "COD_IPRO", "TIP_CONT", "COD_TERC",
-                               "VAL_TRAN", "NAT_TRAN", "OBS_ERVA"})
+    for (const char *column :
+         {"COD_CONC", "COD_CUEN", "COD_CCOS", "COD_CONT", "COD_IPRO", "TIP_CONT", "COD_TERC", "VAL_TRAN", "NAT_TRAN", "OBS_ERVA"})
         DBGrid1->Columns().Add(QLatin1String(column));
 
     BitBtnErrores = new QPushButton(QStringLiteral("&Errores"), PnlOkCancel);

@@ -18,8 +18,8 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
-            && section < m_grid->m_columns.Count() && !m_grid->m_columns[section].TitleCaption().isEmpty())
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_grid->m_columns.Count() &&
+            !m_grid->m_columns[section].TitleCaption().isEmpty())
             return m_grid->m_columns[section].TitleCaption();
         return QIdentityProxyModel::headerData(section, orientation, role);
     }

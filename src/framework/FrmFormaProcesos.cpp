@@ -95,8 +95,7 @@ void TFrmFormaProcesos::BuildComponents()
     QryGnEmpre->SetProviderName(QStringLiteral("DtsPGnEmpre"));
     QryGnEmpre->SetRemoteServer(DCOMCnction);
     QryGnEmpre->SetSQL({QStringLiteral("SELECT COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR, BMP_REPO"),
-                        QStringLiteral("FROM gn_empre"),
-                        QStringLiteral("ORDER BY COD_EMPR")});
+                        QStringLiteral("FROM gn_empre"), QStringLiteral("ORDER BY COD_EMPR")});
 }
 
 void TFrmFormaProcesos::BuildHeader()
@@ -246,9 +245,7 @@ void TFrmFormaProcesos::cmbEmpresaChange(QObject *)
     UpdateStatus();
 }
 
-void TFrmFormaProcesos::BitBtnAceptaClick(QObject *)
-{
-}
+void TFrmFormaProcesos::BitBtnAceptaClick(QObject *) {}
 
 bool TFrmFormaProcesos::CargarEmpresas()
 {
@@ -316,9 +313,8 @@ void TFrmFormaProcesos::CambiarTamano(int32_t ancho, int32_t alto)
 
 void TFrmFormaProcesos::ConnectClick(QAbstractButton *button, std::function<void(QObject *Sender)> handler)
 {
-    connect(button, &QAbstractButton::clicked, this, [button, handler = std::move(handler)] {
-        Application()->Guard([&] { handler(button); });
-    });
+    connect(button, &QAbstractButton::clicked, this,
+            [button, handler = std::move(handler)] { Application()->Guard([&] { handler(button); }); });
 }
 
 void TFrmFormaProcesos::showEvent(QShowEvent *event)
@@ -343,8 +339,7 @@ void TFrmFormaProcesos::UpdateStatus()
         parts << QStringLiteral("Conexión: %1").arg(gStAliasCnx);
     if (!gStParSrv.isEmpty())
         parts << QStringLiteral("Servidor: %1").arg(gStParSrv);
-    const QString company = cmbEmpresa->currentIndex() >= 0 ? cmbEmpresa->currentText()
-                                                            : QString::number(Application()->Tag());
+    const QString company = cmbEmpresa->currentIndex() >= 0 ? cmbEmpresa->currentText() : QString::number(Application()->Tag());
     parts << QStringLiteral("Empresa: %1").arg(company);
     if (gInSessionID)
         parts << QStringLiteral("Sesión: %1").arg(gInSessionID);

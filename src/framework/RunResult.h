@@ -15,7 +15,7 @@ struct TRunResult
         Failed,     // stopped by an error
     };
     Outcome outcome = Outcome::None;
-    QString file;            // the flat file written
+    QString file; // the flat file written
     int64_t linesWritten = 0;
     int64_t groupsRefused = 0;
     // Totals of the amounts written, in cents, so that adding them up loses

@@ -23,7 +23,8 @@ void SDCOMConnection::SetConnected(bool connected)
     if (!ServerGUID.isEmpty() && TServerRegistry::IsRegistered(ServerName)) {
         const QString guid = TServerRegistry::ClassGuid(ServerName);
         if (!guid.isEmpty() && guid.compare(ServerGUID, Qt::CaseInsensitive) != 0)
-            throw EDatabaseError(QStringLiteral("Application server '%1' has class %2, not %3").arg(ServerName, guid, ServerGUID));
+            throw EDatabaseError(
+                QStringLiteral("Application server '%1' has class %2, not %3").arg(ServerName, guid, ServerGUID));
     }
     TServerLogin login = m_login;
     if (login.serverHost.isEmpty())

@@ -7,7 +7,10 @@ class SDatabase : public TConnection
 {
     Q_OBJECT
 public:
-    explicit SDatabase(QObject *owner = nullptr) : TConnection(owner) { SetDriverName(SqlDialect::DriverName(TDbmsType::MsSqlServer)); }
+    explicit SDatabase(QObject *owner = nullptr) : TConnection(owner)
+    {
+        SetDriverName(SqlDialect::DriverName(TDbmsType::MsSqlServer));
+    }
 
     bool STransac = false;
     int SIsolationLevel = 0;

@@ -37,8 +37,8 @@ extern QString gStFechaCliente;   // host's version date
 extern QStringList *gSlParams;
 QStringList *ReplaceParams(std::unique_ptr<QStringList> list);
 
-extern QString gStNombProg; // program name, set by the process form
-extern QString gStCodiUsua; // user code of the session
+extern QString gStNombProg;  // program name, set by the process form
+extern QString gStCodiUsua;  // user code of the session
 extern int32_t gInSessionID; // number of the session, unique to it
 
 // Session numbers. A host that runs sessions with a number of its own

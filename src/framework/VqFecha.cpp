@@ -67,8 +67,7 @@ void TVqFecha::Choose()
 {
     Application()->Guard([this] {
         const QDate initial = InitialDate();
-        const std::optional<QDate> chosen =
-            CurrentChooser() ? CurrentChooser()(*this, initial) : ShowCalendar(*this, initial);
+        const std::optional<QDate> chosen = CurrentChooser() ? CurrentChooser()(*this, initial) : ShowCalendar(*this, initial);
         if (chosen && chosen->isValid())
             m_textoFecha = FormatDateTime(FormatSettings().ShortDateFormat, QDateToDateTime(*chosen));
         else

@@ -47,8 +47,7 @@ int16_t CommercialSpan(const Ymd &ini, const Ymd &fin)
 // day before its last day, neither with a time of day.
 bool IsFebruaryAnniversary(TDateTime ini, TDateTime fin, const Ymd &a, const Ymd &b)
 {
-    return a.m == 2 && b.m == 2 && GnDateParts::UltimoDiaDelMes(ini) == ini
-           && GnDateParts::UltimoDiaDelMes(fin) == fin + 1;
+    return a.m == 2 && b.m == 2 && GnDateParts::UltimoDiaDelMes(ini) == ini && GnDateParts::UltimoDiaDelMes(fin) == fin + 1;
 }
 
 // The commercial count. DiasEntre puts the end-of-month rule on the first
@@ -98,8 +97,7 @@ TDateTime EncodeShifted(int64_t year, int month, int day)
 {
     if (year < INT16_MIN || year > INT16_MAX)
         EncodeDate(static_cast<int>(year), month, day); // outside 1..9999: raises the date-encoding error
-    return GnDateParts::EncodeDateC(static_cast<int16_t>(year), static_cast<int16_t>(month),
-                                    static_cast<int16_t>(day));
+    return GnDateParts::EncodeDateC(static_cast<int16_t>(year), static_cast<int16_t>(month), static_cast<int16_t>(day));
 }
 
 const QString &BadUnitMessage()
@@ -113,10 +111,8 @@ const QString &BadUnitMessage()
 TDateTime ShiftDate(int16_t n, QChar unit, TDateTime date)
 {
     switch (unit.toUpper().unicode()) {
-    case u'D':
-        return AddDays(date, n);
-    case u'S':
-        return AddDays(date, 7 * int64_t(n));
+    case u'D': return AddDays(date, n);
+    case u'S': return AddDays(date, 7 * int64_t(n));
     case u'M': {
         const Ymd p = Split(date);
         // Months counted from year 0, floored, so negative shifts borrow years.
@@ -129,8 +125,7 @@ TDateTime ShiftDate(int16_t n, QChar unit, TDateTime date)
         const Ymd p = Split(date);
         return EncodeShifted(int64_t(p.y) + n, p.m, p.d);
     }
-    default:
-        throw Exception(BadUnitMessage());
+    default: throw Exception(BadUnitMessage());
     }
 }
 
@@ -163,10 +158,8 @@ int16_t GnCalendar::DiasEntre(TDateTime pDTFechaIni, TDateTime pDTFechaFin, cons
     case u'A': {
         return static_cast<int16_t>(Wrap16(std::trunc(std::fabs(Linear(pDTFechaFin) - Linear(pDTFechaIni)))) + 1);
     }
-    case u'C':
-        return CommercialDays(pDTFechaIni, pDTFechaFin, false);
-    default:
-        return 0;
+    case u'C': return CommercialDays(pDTFechaIni, pDTFechaFin, false);
+    default: return 0;
     }
 }
 
@@ -175,12 +168,9 @@ int16_t GnCalendar::DiasEntreConsol(TDateTime pDTFechaIni, TDateTime pDTFechaFin
     if (pStTipoDeCalentario.isEmpty())
         return 0;
     switch (pStTipoDeCalentario.at(0).unicode()) {
-    case u'A':
-        return Wrap16(std::trunc(Linear(pDTFechaFin) - Linear(pDTFechaIni) + 1));
-    case u'C':
-        return CommercialDays(pDTFechaIni, pDTFechaFin, true);
-    default:
-        return 0;
+    case u'A': return Wrap16(std::trunc(Linear(pDTFechaFin) - Linear(pDTFechaIni) + 1));
+    case u'C': return CommercialDays(pDTFechaIni, pDTFechaFin, true);
+    default: return 0;
     }
 }
 

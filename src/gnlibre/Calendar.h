@@ -37,8 +37,8 @@ struct GnCalendar
     static TDateTime SumaAFecha(int16_t pSmCantidad, QChar pChUnidad, TDateTime pTDFecha, bool pBoAjusteUnDia);
     // As SumaAFecha; with calendar "C" a forward shift in days also skips the
     // 31st days met on the way.
-    static TDateTime SumaAFechaComerc(int16_t pSmCantidad, QChar pChUnidad, TDateTime pTDFecha,
-                                      bool pBoAjusteUnDia, QChar pChTipoCalen);
+    static TDateTime SumaAFechaComerc(int16_t pSmCantidad, QChar pChUnidad, TDateTime pTDFecha, bool pBoAjusteUnDia,
+                                      QChar pChTipoCalen);
     // Shifts a time of day by hours "H", minutes "M", seconds "S" or
     // milliseconds "L", carrying into the larger units and borrowing from
     // them for a negative quantity; the date part is dropped. Another letter

@@ -16,16 +16,25 @@ Ymd Split(TDateTime date)
     return p;
 }
 
-const char16_t *const LongNames[12] = {u"ENERO", u"FEBRERO", u"MARZO", u"ABRIL", u"MAYO", u"JUNIO",
-                                       u"JULIO", u"AGOSTO", u"SEPTIEMBRE", u"OCTUBRE", u"NOVIEMBRE", u"DICIEMBRE"};
+const char16_t *const LongNames[12] = {u"ENERO", u"FEBRERO", u"MARZO",      u"ABRIL",   u"MAYO",      u"JUNIO",
+                                       u"JULIO", u"AGOSTO",  u"SEPTIEMBRE", u"OCTUBRE", u"NOVIEMBRE", u"DICIEMBRE"};
 const char16_t *const ShortNames[12] = {u"ENE", u"FEB", u"MAR", u"ABR", u"MAY", u"JUN",
                                         u"JUL", u"AGO", u"SEP", u"OCT", u"NOV", u"DIC"};
 
 } // namespace
 
-uint16_t GnDateParts::Year(TDateTime pTDFecha) { return Split(pTDFecha).y; }
-uint16_t GnDateParts::Month(TDateTime pTDFecha) { return Split(pTDFecha).m; }
-uint16_t GnDateParts::Day(TDateTime pTDFecha) { return Split(pTDFecha).d; }
+uint16_t GnDateParts::Year(TDateTime pTDFecha)
+{
+    return Split(pTDFecha).y;
+}
+uint16_t GnDateParts::Month(TDateTime pTDFecha)
+{
+    return Split(pTDFecha).m;
+}
+uint16_t GnDateParts::Day(TDateTime pTDFecha)
+{
+    return Split(pTDFecha).d;
+}
 
 TDateTime GnDateParts::EneroPrimero(TDateTime pDTFecha)
 {

@@ -9,11 +9,11 @@
 #include "gnlibre/Stopwatches.h"
 #include "gnlibre/TextNumbers.h"
 
+#include "data/ClientDataSet.h"
 #include "framework/SClientDataSet.h"
 #include "framework/SDCOMConnection.h"
 #include "framework/SDatabase.h"
 #include "framework/SQuery.h"
-#include "data/ClientDataSet.h"
 #include "platform/TextFile.h"
 
 #include <QObject>
@@ -24,8 +24,15 @@ class TReport;
 // The suite's utility data module: one instance per loaded module, owned by
 // the application object. Its stateless helpers are grouped by concern and
 // reachable on the instance.
-class TDtmGnLibre : public QObject, public GnTextNumbers, public GnDateParts, public GnRounding, public GnCalendar,
-                    public GnStopwatches, public GnFileNames, public GnReQuery, public GnSqlText
+class TDtmGnLibre : public QObject,
+                    public GnTextNumbers,
+                    public GnDateParts,
+                    public GnRounding,
+                    public GnCalendar,
+                    public GnStopwatches,
+                    public GnFileNames,
+                    public GnReQuery,
+                    public GnSqlText
 {
     Q_OBJECT
 public:
@@ -74,8 +81,8 @@ public:
     void GrabarTitulo(const QString &pStMenErro);
 
     // --- Deleting the stored log of an identity through the application server.
-    void LimpiarLogErrores(TCustomRemoteServer *pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,
-                           const QString &pStCodUsua, const QString &pStCodProg);
+    void LimpiarLogErrores(TCustomRemoteServer *pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID, const QString &pStCodUsua,
+                           const QString &pStCodProg);
     void LimpiarRegistroProc(TCustomRemoteServer *pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,
                              const QString &pStCodUsua, const QString &pStCodProg);
 
@@ -97,7 +104,7 @@ public:
     static QStringList InsertStatementLines(const QString &driverName);
 
     // Components of the log.
-    TClientDataSet *CdsRptErrores = nullptr; // the client-side list, TXT_ERRO
+    TClientDataSet *CdsRptErrores = nullptr;  // the client-side list, TXT_ERRO
     TClientDataSet *CdsRptErrorAux = nullptr; // loading area of CopiarErrores, TEX_EROR
     SDatabase *DBGnLibre = nullptr;
     SQuery *QryGnProgr = nullptr;
@@ -124,8 +131,7 @@ public:
 
     // Creates the folder of the flags file and opens it for adding lines;
     // sets the processing date, and user and program when they are empty.
-    void InicBanderas(const QString &pStArchivoBanderas, SDatabase *pDataBase, const QString &pStCodUsua,
-                      TDateTime pDtFecProc);
+    void InicBanderas(const QString &pStArchivoBanderas, SDatabase *pDataBase, const QString &pStCodUsua, TDateTime pDtFecProc);
     // One line in the flags file and one numbered row in GN_DLOGF.
     void GenerarBandera(const QString &pStMenBand);
     // Closes the flags file; the times are accepted and not used.

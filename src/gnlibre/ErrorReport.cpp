@@ -28,9 +28,8 @@ void TDtmGnLibre::PrepareReportComponents()
         TFieldType type;
         int size;
     } fields[] = {
-        {"COD_EMPR", TFieldType::SmallInt, 0}, {"RMT_LOGP", TFieldType::Integer, 0},
-        {"COD_USUA", TFieldType::FixedChar, 8}, {"COD_PROG", TFieldType::FixedChar, 8},
-        {"FEC_PROC", TFieldType::DateTime, 0}, {"RMT_ERRO", TFieldType::Integer, 0},
+        {"COD_EMPR", TFieldType::SmallInt, 0},  {"RMT_LOGP", TFieldType::Integer, 0},  {"COD_USUA", TFieldType::FixedChar, 8},
+        {"COD_PROG", TFieldType::FixedChar, 8}, {"FEC_PROC", TFieldType::DateTime, 0}, {"RMT_ERRO", TFieldType::Integer, 0},
         {"TXT_ERRO", TFieldType::Memo, 0},
     };
     for (const auto &f : fields) {

@@ -36,7 +36,8 @@ bool RefusedOrLocked(const QString &path, Access access)
     // Would a write lock on the whole file conflict with a record lock? The
     // open-file-description query sees both kinds of record lock, the
     // per-process query only those of other processes.
-    struct flock probe {};
+    struct flock probe
+    {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     probe.l_start = 0;
@@ -107,8 +108,8 @@ QString GnFileNames::GenerarSecuenciaArchivo(const QString &pStFileName, bool pB
 {
     const SplitName parts = Split(pStFileName);
     for (int number = 1; number <= INT16_MAX; ++number) {
-        const QString candidate = parts.directory + parts.base + QLatin1Char('_')
-                                  + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')) + parts.extension;
+        const QString candidate = parts.directory + parts.base + QLatin1Char('_') +
+                                  QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')) + parts.extension;
         const QFileInfo info(candidate);
         if (!EntryExists(info))
             return candidate;
@@ -116,22 +117,22 @@ QString GnFileNames::GenerarSecuenciaArchivo(const QString &pStFileName, bool pB
             return candidate;
     }
     throw Exception(QStringLiteral("No hay un nombre libre para el archivo %1: los números 001 a %2 están ocupados")
-                        .arg(pStFileName).arg(INT16_MAX));
+                        .arg(pStFileName)
+                        .arg(INT16_MAX));
 }
 
-void GnFileNames::GenerarSecuenciaArchivo(const QString &pStFileName, const QString &pStFileExt,
-                                          QString &pStArchivoError)
+void GnFileNames::GenerarSecuenciaArchivo(const QString &pStFileName, const QString &pStFileExt, QString &pStArchivoError)
 {
     // Reseeded from the clock at every call.
-    const auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())
-                      ^ static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+                      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     std::mt19937 generator(static_cast<std::mt19937::result_type>(seed ^ (seed >> 32)));
     std::uniform_int_distribution<int> draw(0, 99);
     GenerarSecuenciaArchivo(pStFileName, pStFileExt, pStArchivoError, [&] { return draw(generator); });
 }
 
-void GnFileNames::GenerarSecuenciaArchivo(const QString &pStFileName, const QString &pStFileExt,
-                                          QString &pStArchivoError, const TSorteo &pSorteo)
+void GnFileNames::GenerarSecuenciaArchivo(const QString &pStFileName, const QString &pStFileExt, QString &pStArchivoError,
+                                          const TSorteo &pSorteo)
 {
     for (int attempt = 0; attempt < MaxSorteos; ++attempt) {
         const QString candidate = pStFileName + FormatFloat(QStringLiteral("00#"), pSorteo()) + QLatin1Char('.') + pStFileExt;
@@ -143,5 +144,6 @@ void GnFileNames::GenerarSecuenciaArchivo(const QString &pStFileName, const QStr
         }
     }
     throw Exception(QStringLiteral("No se encontró un nombre libre para el archivo %1###.%2 en %3 intentos")
-                        .arg(pStFileName, pStFileExt).arg(MaxSorteos));
+                        .arg(pStFileName, pStFileExt)
+                        .arg(MaxSorteos));
 }

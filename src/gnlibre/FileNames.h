@@ -25,11 +25,10 @@ struct GnFileNames
     // when it can be opened for writing and nobody holds it, else another
     // number is drawn. The name goes to pStArchivoError. Exception after
     // MaxSorteos draws without a usable name.
-    static void GenerarSecuenciaArchivo(const QString &pStFileName, const QString &pStFileExt,
-                                        QString &pStArchivoError);
+    static void GenerarSecuenciaArchivo(const QString &pStFileName, const QString &pStFileExt, QString &pStArchivoError);
     // The random scheme on a given source of draws.
-    static void GenerarSecuenciaArchivo(const QString &pStFileName, const QString &pStFileExt,
-                                        QString &pStArchivoError, const TSorteo &pSorteo);
+    static void GenerarSecuenciaArchivo(const QString &pStFileName, const QString &pStFileExt, QString &pStArchivoError,
+                                        const TSorteo &pSorteo);
     // True when the file exists (links followed) and either cannot be opened
     // for reading and writing, or another holder has a record lock (fcntl,
     // either kind) or a whole-file lock (flock) on it.

@@ -16,7 +16,10 @@ const QString FlagsTable = QStringLiteral("GN_DLOGF");
 const QString FlagsColumn = QStringLiteral("RMT_FLAG");
 
 const QString FlagInsert = QStringLiteral(
-    "INSERT INTO GN_DLOGF(ACT_USUA, ACT_HORA, ACT_ESTA,                      COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG,                      FEC_PROC, RMT_FLAG, TXT_FLAG )               VALUES(:PSTACT_USUA, :PDTACT_HORA,                      :PSTACT_ESTA, :PSMCOD_EMPR,                      :PINRMT_LOGP,                                    :PSTCOD_USUA, :PSTCOD_PROG,                      :PDTFEC_PROC, :PINRMT_FLAG,                      :PSTTXT_FLAG ) ");
+    "INSERT INTO GN_DLOGF(ACT_USUA, ACT_HORA, ACT_ESTA,                      COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG,             "
+    "         FEC_PROC, RMT_FLAG, TXT_FLAG )               VALUES(:PSTACT_USUA, :PDTACT_HORA,                      :PSTACT_ESTA, "
+    ":PSMCOD_EMPR,                      :PINRMT_LOGP,                                    :PSTCOD_USUA, :PSTCOD_PROG,             "
+    "         :PDTFEC_PROC, :PINRMT_FLAG,                      :PSTTXT_FLAG ) ");
 
 // The control row is read with a lock held to the end of the transaction, so
 // that two sessions asking for the same table take turns. SQLite has no row
@@ -43,8 +46,8 @@ bool IsIdentifierPart(const QString &part)
     if (!first.isLetter() && first != QLatin1Char('_') && first != QLatin1Char('#'))
         return false;
     for (QChar c : part)
-        if (!c.isLetter() && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('_')
-            && c != QLatin1Char('$') && c != QLatin1Char('#'))
+        if (!c.isLetter() && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('_') &&
+            c != QLatin1Char('$') && c != QLatin1Char('#'))
             return false;
     return true;
 }
@@ -160,8 +163,8 @@ ControlValue LockControlRow(TConnection &db, const SequenceRequest &r)
 
 int64_t TableMaximum(TConnection &db, const SequenceRequest &r)
 {
-    const QString sql = QStringLiteral(" SELECT MAX (") + r.column + QStringLiteral(") AS SECUENCIAL ") + QStringLiteral(" FROM ")
-                        + r.table + QStringLiteral(" WHERE (COD_EMPR = :P_COD_EMPR) ");
+    const QString sql = QStringLiteral(" SELECT MAX (") + r.column + QStringLiteral(") AS SECUENCIAL ") +
+                        QStringLiteral(" FROM ") + r.table + QStringLiteral(" WHERE (COD_EMPR = :P_COD_EMPR) ");
     TParams p;
     p.Add(TParam(QStringLiteral("P_COD_EMPR"), TFieldType::SmallInt)).SetAsSmallInt(r.company);
     const TDataPacket rows = db.OpenSQL(sql, p);
@@ -176,10 +179,11 @@ int32_t NextOf(const SequenceRequest &r, std::optional<int64_t> control, int64_t
 {
     const int64_t next = (control ? std::max(*control, tableMaximum) : tableMaximum) + 1;
     if (next > std::numeric_limits<int32_t>::max() || next < std::numeric_limits<int32_t>::min())
-        throw Exception(QStringLiteral("GenerarRMT: el siguiente número de %1.%2 para la empresa %3 (%4) no cabe en un entero de 32 bits")
-                            .arg(r.table, r.column)
-                            .arg(r.company)
-                            .arg(next));
+        throw Exception(
+            QStringLiteral("GenerarRMT: el siguiente número de %1.%2 para la empresa %3 (%4) no cabe en un entero de 32 bits")
+                .arg(r.table, r.column)
+                .arg(r.company)
+                .arg(next));
     return static_cast<int32_t>(next);
 }
 
@@ -279,8 +283,9 @@ void TDtmGnLibre::InicBanderas(const QString &pStArchivoBanderas, SDatabase *pDa
 void TDtmGnLibre::GenerarBandera(const QString &pStMenBand)
 {
     if (!gBoBanderasAbierto || !gQrTemporalB)
-        throw Exception(QStringLiteral("GenerarBandera: las banderas no están iniciadas; llame a InicBanderas antes de "
-                                       "generar banderas y no después de CerrarBanderas"));
+        throw Exception(
+            QStringLiteral("GenerarBandera: las banderas no están iniciadas; llame a InicBanderas antes de "
+                           "generar banderas y no después de CerrarBanderas"));
     gTxArcBand.WriteLn(pStMenBand);
     // The line reaches the file before its row is inserted, so a failed
     // write inserts nothing.

@@ -13,8 +13,7 @@
 
 namespace {
 
-template <typename T>
-T *Component(QObject *owner, const char *name)
+template <typename T> T *Component(QObject *owner, const char *name)
 {
     auto *c = new T(owner);
     c->setObjectName(QLatin1String(name));
@@ -51,8 +50,7 @@ void TDtmGnLibre::PrepareLogComponents()
         QStringLiteral("SELECT COUNT(COD_EMPR) AS CONTEO"), QStringLiteral("FROM GN_DLOGE"),
         QStringLiteral("WHERE COD_EMPR = :PSM_COD_EMPR"), QStringLiteral("  AND RMT_LOGP = :PIN_RMT_LOGP"),
         QStringLiteral("  AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA)"),
-        QStringLiteral("  AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG)"),
-        QStringLiteral("  AND RMT_THRD = :PIN_RMT_THRD")});
+        QStringLiteral("  AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG)"), QStringLiteral("  AND RMT_THRD = :PIN_RMT_THRD")});
     TParams &count = QryGnDlogeCount->Params();
     count.ParamByName(QStringLiteral("PSM_COD_EMPR")).SetDataType(TFieldType::SmallInt);
     count.ParamByName(QStringLiteral("PIN_RMT_LOGP")).SetDataType(TFieldType::Integer);
@@ -63,22 +61,20 @@ void TDtmGnLibre::PrepareLogComponents()
     QryInsGnDlogeCache = Component<TQuery>(this, "QryInsGnDlogeCache");
     QryInsGnDlogeCache->SetConnection(DBGnLibre);
     QryInsGnDlogeCache->SetCachedUpdates(true);
-    QryInsGnDlogeCache->SetSQL(QStringList{
-        QStringLiteral("SELECT ACT_USUA, ACT_HORA, ACT_ESTA,"), QStringLiteral("COD_EMPR, RMT_LOGP, COD_USUA,"),
-        QStringLiteral("COD_PROG, FEC_PROC, RMT_ERRO,"), QStringLiteral("RMT_THRD, TXT_ERRO"),
-        QStringLiteral("FROM GN_DLOGE"), QStringLiteral("WHERE 1 = 0")});
+    QryInsGnDlogeCache->SetSQL(QStringList{QStringLiteral("SELECT ACT_USUA, ACT_HORA, ACT_ESTA,"),
+                                           QStringLiteral("COD_EMPR, RMT_LOGP, COD_USUA,"),
+                                           QStringLiteral("COD_PROG, FEC_PROC, RMT_ERRO,"), QStringLiteral("RMT_THRD, TXT_ERRO"),
+                                           QStringLiteral("FROM GN_DLOGE"), QStringLiteral("WHERE 1 = 0")});
     const struct
     {
         const char *name;
         TFieldType type;
         int size;
     } cacheFields[] = {
-        {"ACT_USUA", TFieldType::String, 8}, {"ACT_HORA", TFieldType::DateTime, 0},
-        {"ACT_ESTA", TFieldType::FixedChar, 1}, {"COD_EMPR", TFieldType::SmallInt, 0},
-        {"RMT_LOGP", TFieldType::Integer, 0}, {"COD_USUA", TFieldType::FixedChar, 8},
-        {"COD_PROG", TFieldType::FixedChar, 8}, {"FEC_PROC", TFieldType::DateTime, 0},
-        {"RMT_ERRO", TFieldType::AutoInc, 0}, {"RMT_THRD", TFieldType::Integer, 0},
-        {"TXT_ERRO", TFieldType::Memo, 0},
+        {"ACT_USUA", TFieldType::String, 8},    {"ACT_HORA", TFieldType::DateTime, 0}, {"ACT_ESTA", TFieldType::FixedChar, 1},
+        {"COD_EMPR", TFieldType::SmallInt, 0},  {"RMT_LOGP", TFieldType::Integer, 0},  {"COD_USUA", TFieldType::FixedChar, 8},
+        {"COD_PROG", TFieldType::FixedChar, 8}, {"FEC_PROC", TFieldType::DateTime, 0}, {"RMT_ERRO", TFieldType::AutoInc, 0},
+        {"RMT_THRD", TFieldType::Integer, 0},   {"TXT_ERRO", TFieldType::Memo, 0},
     };
     for (const auto &f : cacheFields) {
         TFieldDef def(QLatin1String(f.name), f.type, f.size);
@@ -119,9 +115,8 @@ void TDtmGnLibre::InicLog()
     StartClientList();
 }
 
-void TDtmGnLibre::InicLog(const QString &pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID,
-                          SDatabase *pDataBase, const QString &pStCodUsua, TDateTime pDtFecProc,
-                          const QString & /*pStSqlQbe*/, int32_t pInThreadID)
+void TDtmGnLibre::InicLog(const QString &pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID, SDatabase *pDataBase,
+                          const QString &pStCodUsua, TDateTime pDtFecProc, const QString & /*pStSqlQbe*/, int32_t pInThreadID)
 {
     gBoCacheLogErrores = false;
     if (gStCodUsua.trimmed().isEmpty())
@@ -136,8 +131,8 @@ void TDtmGnLibre::InicLog(const QString &pStNomProg, int16_t pSmCodigoEmpresa, i
 
     if (gStCodProg.trimmed().isEmpty())
         gStCodProg = ExecutableProgramName();
-    const QString notInMaster =
-        QStringLiteral("Error al iniciar Log de Errores: El código de programa no ha sido encontrado en el maestro de programas.");
+    const QString notInMaster = QStringLiteral(
+        "Error al iniciar Log de Errores: El código de programa no ha sido encontrado en el maestro de programas.");
     if (gStCodProg.trimmed().isEmpty())
         throw Exception(notInMaster);
     try {
@@ -198,15 +193,14 @@ QStringList TDtmGnLibre::InsertStatementLines(const QString &driverName)
     return insert;
 }
 
-void TDtmGnLibre::InicLogCache(const QString &pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID,
-                               SDatabase *pDataBase, const QString &pStCodUsua, TDateTime pDtFecProc,
-                               const QString &pStSqlQbe, int32_t pInThreadID)
+void TDtmGnLibre::InicLogCache(const QString &pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID, SDatabase *pDataBase,
+                               const QString &pStCodUsua, TDateTime pDtFecProc, const QString &pStSqlQbe, int32_t pInThreadID)
 {
     InicLog(pStNomProg, pSmCodigoEmpresa, pInSessionID, pDataBase, pStCodUsua, pDtFecProc, pStSqlQbe, pInThreadID);
     // Oracle numbers no rows by itself here: the cached row carries the 0
     // the writers put in it.
-    const bool ora = QryInsGnDlogeCache->Connection()
-                     && SqlDialect::ExactDbmsTypeOf(QryInsGnDlogeCache->Connection()->DriverName()) == TDbmsType::Oracle;
+    const bool ora = QryInsGnDlogeCache->Connection() &&
+                     SqlDialect::ExactDbmsTypeOf(QryInsGnDlogeCache->Connection()->DriverName()) == TDbmsType::Oracle;
     QryInsGnDlogeCache->Close();
     for (TFieldDef &def : QryInsGnDlogeCache->FieldDefs())
         if (def.name == QLatin1String("RMT_ERRO")) {
@@ -235,5 +229,6 @@ void TDtmGnLibre::DBGnLibreAfterConnect(TConnection &Sender)
 int16_t TDtmGnLibre::VersionMSSQL() const
 {
     const TIniFile ini(SuitePaths::TextosIni());
-    return static_cast<int16_t>(StrToIntDef(ini.ReadString(QStringLiteral("VERSION"), QStringLiteral("MSSQL"), QStringLiteral("65")), 65));
+    return static_cast<int16_t>(
+        StrToIntDef(ini.ReadString(QStringLiteral("VERSION"), QStringLiteral("MSSQL"), QStringLiteral("65")), 65));
 }

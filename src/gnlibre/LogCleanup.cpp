@@ -14,8 +14,8 @@ Variant Request(const QString &statement, int16_t company, int32_t session, cons
 
 // Runs one statement on the server; on failure raises `prefix` followed by
 // the server's message.
-void RunOnServer(TCustomRemoteServer *server, const QString &statement, int16_t company, int32_t session,
-                 const QString &user, const QString &program, const QString &prefix)
+void RunOnServer(TCustomRemoteServer *server, const QString &statement, int16_t company, int32_t session, const QString &user,
+                 const QString &program, const QString &prefix)
 {
     if (!server)
         throw Exception(prefix + QStringLiteral("no connection to the application server"));
@@ -58,8 +58,9 @@ void TDtmGnLibre::LimpiarLogErrores(TCustomRemoteServer *pDcomCnction, int16_t p
 void TDtmGnLibre::LimpiarRegistroProc(TCustomRemoteServer *pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,
                                       const QString &pStCodUsua, const QString &pStCodProg)
 {
-    RunOnServer(pDcomCnction,
-                QStringLiteral(" DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) AND        "
-                               "(UPPER (COD_USUA) = UPPER (:PST_COD_USUA)) AND        (UPPER (COD_PROG) = UPPER (:PST_COD_PROG)) "),
-                pSmCodEmpr, pInSessionID, pStCodUsua, pStCodProg, QStringLiteral("Error al Borrar el Registro del Proceso: "));
+    RunOnServer(
+        pDcomCnction,
+        QStringLiteral(" DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) AND        "
+                       "(UPPER (COD_USUA) = UPPER (:PST_COD_USUA)) AND        (UPPER (COD_PROG) = UPPER (:PST_COD_PROG)) "),
+        pSmCodEmpr, pInSessionID, pStCodUsua, pStCodProg, QStringLiteral("Error al Borrar el Registro del Proceso: "));
 }

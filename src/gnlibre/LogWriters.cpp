@@ -9,9 +9,15 @@
 
 QString TDtmGnLibre::DepurarMensajeError(const QString &text)
 {
-    static const char *const tags[] = {"[Phys]", "[ODBC]", "[Microsoft]", "[SQL Server Native Client 10.0]",
-                                       "[SQL Server Native Client 11.0]", "[SQL Server Native Client 12.0]",
-                                       "[SQL Server]", "dbo.", "[Firedac]"};
+    static const char *const tags[] = {"[Phys]",
+                                       "[ODBC]",
+                                       "[Microsoft]",
+                                       "[SQL Server Native Client 10.0]",
+                                       "[SQL Server Native Client 11.0]",
+                                       "[SQL Server Native Client 12.0]",
+                                       "[SQL Server]",
+                                       "dbo.",
+                                       "[Firedac]"};
     QString out = text;
     for (const char *tag : tags)
         out.remove(QLatin1String(tag), Qt::CaseInsensitive);
@@ -31,8 +37,7 @@ void TDtmGnLibre::WriteToDatabase(const QString &entry, const QString &cutEntry)
         TQuery &cache = *QryInsGnDlogeCache;
         if (!cache.Active())
             cache.Open();
-        const bool ora = cache.Connection()
-                         && SqlDialect::ExactDbmsTypeOf(cache.Connection()->DriverName()) == TDbmsType::Oracle;
+        const bool ora = cache.Connection() && SqlDialect::ExactDbmsTypeOf(cache.Connection()->DriverName()) == TDbmsType::Oracle;
         cache.Append();
         cache.FieldByName(QStringLiteral("ACT_USUA")).SetAsString(gStCodUsua);
         cache.FieldByName(QStringLiteral("ACT_HORA")).SetAsDateTime(Now());
@@ -156,8 +161,7 @@ void TDtmGnLibre::AplicarLogCache()
         try {
             if (connection->InTransaction())
                 connection->Rollback();
-        } catch (const Exception &) {
-        }
+        } catch (const Exception &) {}
     }
 }
 

@@ -32,7 +32,9 @@ struct ListDefinition
 const std::vector<ListDefinition> &Definitions()
 {
     static const std::vector<ListDefinition> lists = {
-        {"QryPais", "select * from gn_paise", "cod_pais > 0",
+        {"QryPais",
+         "select * from gn_paise",
+         "cod_pais > 0",
          {{"cod_pais", TFieldType::SmallInt, 0},
           {"nom_pais", TFieldType::String, 40},
           {"abr_pais", TFieldType::String, 8},
@@ -41,9 +43,12 @@ const std::vector<ListDefinition> &Definitions()
           {"act_usua", TFieldType::String, 8},
           {"act_hora", TFieldType::DateTime, 0},
           {"act_esta", TFieldType::String, 1}}},
-        {"QryDpto", "select  cod_pais,cod_dpto,nom_mpio from gn_divip where  cod_mpio =  0", "cod_dpto > 0",
+        {"QryDpto",
+         "select  cod_pais,cod_dpto,nom_mpio from gn_divip where  cod_mpio =  0",
+         "cod_dpto > 0",
          {{"cod_dpto", TFieldType::SmallInt, 0}, {"cod_pais", TFieldType::SmallInt, 0}, {"nom_mpio", TFieldType::String, 30}}},
-        {"QryMpio", "select   cod_pais,cod_dpto,cod_mpio,nom_mpio from gn_divip where   cod_mpio  >  0 and cod_loca = 0",
+        {"QryMpio",
+         "select   cod_pais,cod_dpto,cod_mpio,nom_mpio from gn_divip where   cod_mpio  >  0 and cod_loca = 0",
          "cod_mpio > 0",
          {{"cod_pais", TFieldType::SmallInt, 0},
           {"cod_dpto", TFieldType::SmallInt, 0},
@@ -82,9 +87,8 @@ SClientDataSet *TDtmGnLibre::NewDivisionList(const char *name)
     throw Exception(QStringLiteral("No division list named %1").arg(QLatin1String(name)));
 }
 
-void TDtmGnLibre::LocalQuerys(TCustomRemoteServer *DComConnection, const Variant &Pais, const Variant &Dpto,
-                              const Variant &Mpio, const Variant &Loca, QString &NomPais, QString &NomDpto,
-                              QString &NomMpio, QString &NomLoca)
+void TDtmGnLibre::LocalQuerys(TCustomRemoteServer *DComConnection, const Variant &Pais, const Variant &Dpto, const Variant &Mpio,
+                              const Variant &Loca, QString &NomPais, QString &NomDpto, QString &NomMpio, QString &NomLoca)
 {
     // Loaded once; a list already open is kept whatever connection comes.
     for (SClientDataSet *list : {QryPais, QryDpto, QryMpio, QryLoca}) {
@@ -102,7 +106,8 @@ void TDtmGnLibre::LocalQuerys(TCustomRemoteServer *DComConnection, const Variant
     NomLoca.clear();
     if (Loca.IsNull())
         return;
-    if (QryLoca->Locate(QStringLiteral("cod_pais;cod_dpto;cod_mpio;cod_loca"), Variant(std::vector<Variant>{Pais, Dpto, Mpio, Loca})))
+    if (QryLoca->Locate(QStringLiteral("cod_pais;cod_dpto;cod_mpio;cod_loca"),
+                        Variant(std::vector<Variant>{Pais, Dpto, Mpio, Loca})))
         NomLoca = QryLoca->FieldByName(QStringLiteral("nom_mpio")).AsString();
     else if (Loca != Variant(int32_t(0)))
         NomLoca = NotFound;

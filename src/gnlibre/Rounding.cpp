@@ -76,15 +76,9 @@ double GnRounding::RedondearValor(double pNumeroARedondear, int32_t pNumeroDeRed
     const double whole = std::trunc(q);
     if (q != whole) {
         switch (pTipoRedondeo) {
-        case trNormal:
-            q = q - whole < 0.5 ? whole : whole + 1.0;
-            break;
-        case trPorArriba:
-            q = whole + 1.0;
-            break;
-        case trPorAbajo:
-            q = whole;
-            break;
+        case trNormal: q = q - whole < 0.5 ? whole : whole + 1.0; break;
+        case trPorArriba: q = whole + 1.0; break;
+        case trPorAbajo: q = whole; break;
         }
     }
     return WithSign(pNumeroARedondear, step * q);

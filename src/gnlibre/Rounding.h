@@ -38,6 +38,6 @@ struct GnRounding
     // (Null, Null) when they do not meet. An end that is not a number (Null, a
     // text that does not read as one) raises EVariantTypeCastError; Empty
     // reads as 0.
-    static TArrayVar IntersecRangNum(const Variant &pVrRango1Izq, const Variant &pVrRango1Der,
-                                     const Variant &pVrRango2Izq, const Variant &pVrRango2Der);
+    static TArrayVar IntersecRangNum(const Variant &pVrRango1Izq, const Variant &pVrRango1Der, const Variant &pVrRango2Izq,
+                                     const Variant &pVrRango2Der);
 };

@@ -32,7 +32,8 @@ TDateTime GnStopwatches::Cronometro(uint8_t pByCronometro, QChar pChAccion)
         throw Exception(QStringLiteral("Accion inválida para la función Cronometro"));
     if (pByCronometro < 1 || pByCronometro > StopwatchCount)
         throw Exception(QStringLiteral("Cronómetro %1 inválido para la función Cronometro: debe estar entre 1 y %2")
-                            .arg(pByCronometro).arg(StopwatchCount));
+                            .arg(pByCronometro)
+                            .arg(StopwatchCount));
     TDateTime &start = StartTimes[pByCronometro - 1];
     const TDateTime now = Now();
     if (pChAccion == QLatin1Char('I')) {

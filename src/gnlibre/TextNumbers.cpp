@@ -3,8 +3,8 @@
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
 
-QString GnTextNumbers::CorregirLongitud(int16_t pSmLongitud, const QString &pStCadena, QChar pChTruncamiento,
-                                        QChar pChRelleno, QChar pChJustificacion)
+QString GnTextNumbers::CorregirLongitud(int16_t pSmLongitud, const QString &pStCadena, QChar pChTruncamiento, QChar pChRelleno,
+                                        QChar pChJustificacion)
 {
     const qsizetype length = pStCadena.size();
     const qsizetype width = pSmLongitud;

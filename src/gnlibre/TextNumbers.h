@@ -13,8 +13,8 @@ struct GnTextNumbers
     // Cuts or fills `pStCadena` to exactly `pSmLongitud` characters. "D" keeps
     // the left end when cutting and aligns right when filling; "I" keeps the
     // right end and aligns left. Any other selector gives the empty text.
-    static QString CorregirLongitud(int16_t pSmLongitud, const QString &pStCadena, QChar pChTruncamiento,
-                                    QChar pChRelleno, QChar pChJustificacion);
+    static QString CorregirLongitud(int16_t pSmLongitud, const QString &pStCadena, QChar pChTruncamiento, QChar pChRelleno,
+                                    QChar pChJustificacion);
     // Rounded half away from zero to the decimals, no grouping; a non-empty
     // separator is always written, even with no decimals.
     static QString FormatearNumero(double pExNumero, const QString &pStSeparador, int16_t pSmDecimales);

@@ -84,13 +84,11 @@ bool TApplication::Guard(const std::function<void()> &work) noexcept
     } catch (const std::exception &e) {
         try {
             ShowException(e);
-        } catch (...) {
-        }
+        } catch (...) {}
     } catch (...) {
         try {
             Dialogs().Message(QStringLiteral("Unknown error"), Title(), TMsgDlgType::Error, TMsgDlgButtons::Ok);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     return false;
 }

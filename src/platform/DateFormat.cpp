@@ -64,8 +64,8 @@ void AppendNamed(QString &out, Named which, Context &cx, unsigned active)
         return;
     std::optional<QString> &text = cx.written[which][active];
     if (!text) {
-        const QString *pictures[NamedCount] = {&cx.fs.ShortDateFormat, &cx.fs.LongDateFormat,
-                                               &cx.fs.ShortTimeFormat, &cx.fs.LongTimeFormat};
+        const QString *pictures[NamedCount] = {&cx.fs.ShortDateFormat, &cx.fs.LongDateFormat, &cx.fs.ShortTimeFormat,
+                                               &cx.fs.LongTimeFormat};
         QString own;
         Append(own, *pictures[which], cx, active | bit);
         own.truncate(kMaxNamedText);
@@ -382,8 +382,7 @@ QString DateTimeToStr(TDateTime value, const TFormatSettings &fs)
 namespace {
 
 // The whole text, blanks around it allowed, read by one scanner.
-template <typename Scanner>
-bool ScanWhole(const QString &text, TDateTime &value, const TFormatSettings &fs, Scanner scan)
+template <typename Scanner> bool ScanWhole(const QString &text, TDateTime &value, const TFormatSettings &fs, Scanner scan)
 {
     int i = 0;
     SkipBlanks(text, i);

@@ -77,8 +77,8 @@ TDateTime EncodeDate(int y, int m, int d)
 {
     TDateTime result = 0;
     if (!TryEncodeDate(y, m, d, result))
-        throw EDateEncodeError(QStringLiteral("Fecha no válida: %1-%2-%3")
-                                   .arg(y).arg(m, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0')));
+        throw EDateEncodeError(
+            QStringLiteral("Fecha no válida: %1-%2-%3").arg(y).arg(m, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0')));
     return result;
 }
 
@@ -107,8 +107,7 @@ TDateTime EncodeTime(int h, int n, int s, int ms)
 {
     TDateTime result = 0;
     if (!TryEncodeTime(h, n, s, ms, result))
-        throw EDateEncodeError(QStringLiteral("Hora no válida: %1:%2:%3.%4")
-                                   .arg(h).arg(n).arg(s).arg(ms));
+        throw EDateEncodeError(QStringLiteral("Hora no válida: %1:%2:%3.%4").arg(h).arg(n).arg(s).arg(ms));
     return result;
 }
 

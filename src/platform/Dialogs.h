@@ -16,8 +16,7 @@ class IDialogs
 public:
     virtual ~IDialogs() = default;
     // Returns the button pressed.
-    virtual TModalResult Message(const QString &text, const QString &caption,
-                                 TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+    virtual TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
 };
 
 // Message boxes in a window. Where nobody can answer one (the offscreen or
@@ -55,7 +54,11 @@ public:
     void QueueAnswer(TModalResult answer) { m_answers << answer; }
     const QList<Shown> &ShownMessages() const { return m_shown; }
     QStringList Texts() const;
-    void Clear() { m_shown.clear(); m_answers.clear(); }
+    void Clear()
+    {
+        m_shown.clear();
+        m_answers.clear();
+    }
 
 private:
     QList<TModalResult> m_answers;

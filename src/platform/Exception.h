@@ -14,7 +14,11 @@ public:
     ~Exception() override = default;
 
     const QString &Message() const { return m_message; }
-    void SetMessage(const QString &message) { m_message = message; m_utf8.clear(); }
+    void SetMessage(const QString &message)
+    {
+        m_message = message;
+        m_utf8.clear();
+    }
     // Puts `prefix` in front of the message; used as `e.Prefix("Error X: "); throw;`.
     void Prefix(const QString &prefix) { SetMessage(prefix + m_message); }
 
@@ -26,12 +30,12 @@ private:
     mutable std::string m_utf8;
 };
 
-#define VALTIQ_EXCEPTION(Name, Base)                                       \
-    class Name : public Base                                               \
-    {                                                                      \
-    public:                                                                \
-        using Base::Base;                                                  \
-        const char *ClassName() const override { return #Name; }           \
+#define VALTIQ_EXCEPTION(Name, Base)                                                                                             \
+    class Name : public Base                                                                                                     \
+    {                                                                                                                            \
+    public:                                                                                                                      \
+        using Base::Base;                                                                                                        \
+        const char *ClassName() const override { return #Name; }                                                                 \
     }
 
 // A text that cannot be read as a number or a date, a bad picture.

@@ -38,12 +38,14 @@ bool TFileNameLock::TryLock(const QString &path)
             ::close(fd);
             if (error == EWOULDBLOCK)
                 return false;
-            throw EInOutError(QStringLiteral("Cannot lock the file '%1': %2")
-                                  .arg(lockPath, QString::fromLocal8Bit(std::strerror(error))));
+            throw EInOutError(
+                QStringLiteral("Cannot lock the file '%1': %2").arg(lockPath, QString::fromLocal8Bit(std::strerror(error))));
         }
-        struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && ::stat(native.constData(), &named) == 0 && held.st_dev == named.st_dev
-            && held.st_ino == named.st_ino) {
+        struct stat held
+        {
+        }, named{};
+        if (::fstat(fd, &held) == 0 && ::stat(native.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
             m_fd = fd;
             m_lockPath = lockPath;
             return true;

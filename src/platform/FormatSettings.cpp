@@ -94,9 +94,11 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale &locale)
     s.DateSeparator = FirstSeparator(QString(qtShortDate).remove(QLatin1Char('\'')), QLatin1Char('/'));
     s.TimeSeparator = FirstSeparator(qtShortTime, QLatin1Char(':'));
     s.ShortDateFormat = GenericSeparators(QtFormatToPicture(qtShortDate), s.DateSeparator, s.TimeSeparator);
-    s.LongDateFormat = GenericSeparators(QtFormatToPicture(locale.dateFormat(QLocale::LongFormat)), s.DateSeparator, s.TimeSeparator);
+    s.LongDateFormat =
+        GenericSeparators(QtFormatToPicture(locale.dateFormat(QLocale::LongFormat)), s.DateSeparator, s.TimeSeparator);
     s.ShortTimeFormat = GenericSeparators(QtFormatToPicture(qtShortTime), s.DateSeparator, s.TimeSeparator);
-    s.LongTimeFormat = GenericSeparators(QtFormatToPicture(locale.timeFormat(QLocale::LongFormat)), s.DateSeparator, s.TimeSeparator);
+    s.LongTimeFormat =
+        GenericSeparators(QtFormatToPicture(locale.timeFormat(QLocale::LongFormat)), s.DateSeparator, s.TimeSeparator);
     // A four-digit year keeps dates unambiguous; the short formats of many
     // locales only carry two.
     if (!s.ShortDateFormat.contains(QLatin1String("yyyy")))
@@ -147,9 +149,7 @@ void TFormatSettings::ApplyOverrides(const QString &textosIni)
             target = RegionalValues::MonthNames(textosIni, k, v, *page);
         });
     };
-    auto text = [&](const char *key, QString &target) {
-        value(key, [&](const QString &, const QString &v) { target = v; });
-    };
+    auto text = [&](const char *key, QString &target) { value(key, [&](const QString &, const QString &v) { target = v; }); };
     chr("DecimalSeparator", DecimalSeparator);
     chr("ThousandSeparator", ThousandSeparator);
     chr("DateSeparator", DateSeparator);

@@ -19,7 +19,7 @@ struct TFormatSettings
     QString LongTimeFormat = QStringLiteral("hh:nn:ss");
     QStringList ShortMonthNames; // 12 names, January first
     QStringList LongMonthNames;
-    QStringList ShortDayNames;   // 7 names, Sunday first
+    QStringList ShortDayNames; // 7 names, Sunday first
     QStringList LongDayNames;
     QString TimeAMString = QStringLiteral("AM");
     QString TimePMString = QStringLiteral("PM");

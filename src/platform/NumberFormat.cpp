@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -51,9 +51,8 @@ Digits Shortest(double magnitude, int precision = -1)
     if (magnitude == 0)
         return d;
     char buf[64];
-    auto res = precision < 0
-        ? std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific)
-        : std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, precision);
+    auto res = precision < 0 ? std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific)
+                             : std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, precision);
     const char *e = std::find(buf, res.ptr, 'e');
     for (const char *p = buf; p < e; ++p)
         if (*p >= '0' && *p <= '9')
@@ -72,8 +71,8 @@ bool Representable(const Digits &d)
 {
     if (d.digits.empty())
         return true;
-    const std::string text = std::string(d.digits.data(), static_cast<size_t>(d.digits.size())) + 'e'
-                             + std::to_string(d.exponent - d.digits.size());
+    const std::string text =
+        std::string(d.digits.data(), static_cast<size_t>(d.digits.size())) + 'e' + std::to_string(d.exponent - d.digits.size());
     double v = 0;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
     return res.ec == std::errc() && std::isfinite(v);
@@ -188,8 +187,8 @@ Section Scan(const QString &text)
                 s.decimalIndex = s.digitCount;
         } else if (c == QLatin1Char(',')) {
             s.thousands = true;
-        } else if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < text.size()
-                   && (text[i + 1] == QLatin1Char('+') || text[i + 1] == QLatin1Char('-')) && !s.scientific) {
+        } else if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < text.size() &&
+                   (text[i + 1] == QLatin1Char('+') || text[i + 1] == QLatin1Char('-')) && !s.scientific) {
             s.scientific = true;
             s.expPlusSign = text[i + 1] == QLatin1Char('+');
             qsizetype j = i + 2;
@@ -238,8 +237,8 @@ QString Render(const Section &s, Digits d, bool minus, const TFormatSettings &fs
     out.reserve(s.text.size() + intDigits.size() + 4);
     if (minus && !(d.digits.empty()))
         out += QLatin1Char('-');
-    int placeholder = 0;            // index of the placeholder being written
-    qsizetype intWritten = 0;       // integer digits written so far
+    int placeholder = 0;                                  // index of the placeholder being written
+    qsizetype intWritten = 0;                             // integer digits written so far
     const qsizetype extra = intDigits.size() - intPlaces; // digits beyond the placeholders go to the first one
     auto writeIntDigit = [&](qsizetype count) {
         for (qsizetype k = 0; k < count; ++k) {
@@ -287,8 +286,8 @@ QString Render(const Section &s, Digits d, bool minus, const TFormatSettings &fs
         } else if (c == QLatin1Char('.') || c == QLatin1Char(',')) {
             // The decimal point goes out with the first fraction digit and
             // the grouping with the digits.
-        } else if (s.scientific && (c == QLatin1Char('E') || c == QLatin1Char('e'))
-                   && i + 1 < s.text.size() && (s.text[i + 1] == QLatin1Char('+') || s.text[i + 1] == QLatin1Char('-'))) {
+        } else if (s.scientific && (c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < s.text.size() &&
+                   (s.text[i + 1] == QLatin1Char('+') || s.text[i + 1] == QLatin1Char('-'))) {
             out += c;
             if (exponentValue < 0)
                 out += QLatin1Char('-');
@@ -496,18 +495,21 @@ bool TryStrToInt64(const QString &text, int64_t &value)
     if (i < text.size() && text[i] == QLatin1Char('$')) {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == QLatin1Char('0') && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
+    } else if (i + 1 < text.size() && text[i] == QLatin1Char('0') &&
+               (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
         base = 16;
         i += 2;
     }
     if (i >= text.size())
         return false;
     uint64_t acc = 0;
-    const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
+    const uint64_t limit =
+        negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
     for (; i < text.size(); ++i) {
         const int digit = QChar(text[i]).isDigit() && text[i].unicode() < 128 ? text[i].unicode() - '0'
-            : (base == 16 && text[i].toLower() >= QLatin1Char('a') && text[i].toLower() <= QLatin1Char('f')) ? text[i].toLower().unicode() - 'a' + 10
-            : -1;
+                          : (base == 16 && text[i].toLower() >= QLatin1Char('a') && text[i].toLower() <= QLatin1Char('f'))
+                              ? text[i].toLower().unicode() - 'a' + 10
+                              : -1;
         if (digit < 0 || digit >= base)
             return false;
         if (acc > (limit - uint64_t(digit)) / uint64_t(base))

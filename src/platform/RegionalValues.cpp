@@ -42,11 +42,17 @@ QStringList MonthNames(const QString &file, const QString &key, const QString &v
         if (n.isEmpty())
             Refuse(file, key, value, QStringLiteral("el nombre del mes %1 está vacío").arg(i + 1));
         if (n.size() > MaxMonthName)
-            Refuse(file, key, value, QStringLiteral("el nombre del mes %1 (\"%2\") tiene más de %3 caracteres")
-                                         .arg(i + 1).arg(Shown(n)).arg(MaxMonthName));
+            Refuse(file, key, value,
+                   QStringLiteral("el nombre del mes %1 (\"%2\") tiene más de %3 caracteres")
+                       .arg(i + 1)
+                       .arg(Shown(n))
+                       .arg(MaxMonthName));
         if (!page.CanEncode(n))
-            Refuse(file, key, value, QStringLiteral("el nombre del mes %1 (\"%2\") no se puede escribir en la página de códigos %3")
-                                         .arg(i + 1).arg(n).arg(page.Number()));
+            Refuse(file, key, value,
+                   QStringLiteral("el nombre del mes %1 (\"%2\") no se puede escribir en la página de códigos %3")
+                       .arg(i + 1)
+                       .arg(n)
+                       .arg(page.Number()));
     }
     return names;
 }

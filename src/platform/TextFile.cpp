@@ -124,8 +124,7 @@ void TTextFile::CloseQuietly() noexcept
     }
     try {
         Flush();
-    } catch (...) {
-    }
+    } catch (...) {}
     m_file->close();
     m_buffer.clear();
 }

@@ -8,8 +8,7 @@
 #include <cmath>
 #include <limits>
 
-Variant::Variant(std::vector<Variant> elements)
-    : m_kind(Kind::Array), m_payload(std::make_shared<Payload>())
+Variant::Variant(std::vector<Variant> elements) : m_kind(Kind::Array), m_payload(std::make_shared<Payload>())
 {
     m_payload->array = std::move(elements);
 }
@@ -27,7 +26,8 @@ QByteArray Variant::AsBytes() const
 {
     switch (m_kind) {
     case Kind::Bytes: return m_payload->bytes;
-    case Kind::Empty: case Kind::Null: return QByteArray();
+    case Kind::Empty:
+    case Kind::Null: return QByteArray();
     case Kind::String: return m_string.toUtf8();
     default: CastError("Bytes");
     }
@@ -124,43 +124,58 @@ QString Variant::KindName() const
 bool Variant::IsNumeric() const
 {
     switch (m_kind) {
-    case Kind::Int8: case Kind::Int16: case Kind::Int32: case Kind::Int64:
-    case Kind::UInt8: case Kind::UInt16: case Kind::UInt32: case Kind::UInt64:
-    case Kind::Single: case Kind::Double: case Kind::Currency:
-        return true;
-    default:
-        return false;
+    case Kind::Int8:
+    case Kind::Int16:
+    case Kind::Int32:
+    case Kind::Int64:
+    case Kind::UInt8:
+    case Kind::UInt16:
+    case Kind::UInt32:
+    case Kind::UInt64:
+    case Kind::Single:
+    case Kind::Double:
+    case Kind::Currency: return true;
+    default: return false;
     }
 }
 
 bool Variant::IsOrdinal() const
 {
     switch (m_kind) {
-    case Kind::Int8: case Kind::Int16: case Kind::Int32: case Kind::Int64:
-    case Kind::UInt8: case Kind::UInt16: case Kind::UInt32: case Kind::UInt64:
-    case Kind::Boolean:
-        return true;
-    default:
-        return false;
+    case Kind::Int8:
+    case Kind::Int16:
+    case Kind::Int32:
+    case Kind::Int64:
+    case Kind::UInt8:
+    case Kind::UInt16:
+    case Kind::UInt32:
+    case Kind::UInt64:
+    case Kind::Boolean: return true;
+    default: return false;
     }
 }
 
 void Variant::CastError(const char *target) const
 {
-    throw EVariantTypeCastError(QStringLiteral("No se puede convertir un valor de tipo (%1) al tipo (%2)")
-                                    .arg(KindName(), QLatin1String(target)));
+    throw EVariantTypeCastError(
+        QStringLiteral("No se puede convertir un valor de tipo (%1) al tipo (%2)").arg(KindName(), QLatin1String(target)));
 }
 
 double Variant::AsDouble() const
 {
     switch (m_kind) {
     case Kind::Empty: return 0;
-    case Kind::Int8: case Kind::Int16: case Kind::Int32: case Kind::Int64:
-        return static_cast<double>(m_int);
-    case Kind::UInt8: case Kind::UInt16: case Kind::UInt32: case Kind::UInt64:
-        return static_cast<double>(m_uint);
-    case Kind::Single: case Kind::Double: case Kind::Date:
-        return m_double;
+    case Kind::Int8:
+    case Kind::Int16:
+    case Kind::Int32:
+    case Kind::Int64: return static_cast<double>(m_int);
+    case Kind::UInt8:
+    case Kind::UInt16:
+    case Kind::UInt32:
+    case Kind::UInt64: return static_cast<double>(m_uint);
+    case Kind::Single:
+    case Kind::Double:
+    case Kind::Date: return m_double;
     case Kind::Currency: return static_cast<double>(m_int) / 10000.0;
     case Kind::Boolean: return m_int ? -1.0 : 0.0;
     case Kind::String: {
@@ -169,8 +184,7 @@ double Variant::AsDouble() const
             return v;
         CastError("Double");
     }
-    default:
-        CastError("Double");
+    default: CastError("Double");
     }
 }
 
@@ -178,10 +192,13 @@ int64_t Variant::AsInt64() const
 {
     switch (m_kind) {
     case Kind::Empty: return 0;
-    case Kind::Int8: case Kind::Int16: case Kind::Int32: case Kind::Int64:
-        return m_int;
-    case Kind::UInt8: case Kind::UInt16: case Kind::UInt32:
-        return static_cast<int64_t>(m_uint);
+    case Kind::Int8:
+    case Kind::Int16:
+    case Kind::Int32:
+    case Kind::Int64: return m_int;
+    case Kind::UInt8:
+    case Kind::UInt16:
+    case Kind::UInt32: return static_cast<int64_t>(m_uint);
     case Kind::UInt64:
         if (m_uint > uint64_t(std::numeric_limits<int64_t>::max()))
             throw EVariantError(QStringLiteral("Valor fuera de rango: %1").arg(m_uint));
@@ -202,12 +219,13 @@ int64_t Variant::AsInt64() const
             throw EVariantError(QStringLiteral("Valor fuera de rango: %1").arg(m_string));
         return static_cast<int64_t>(std::nearbyint(d));
     }
-    case Kind::Single: case Kind::Double: case Kind::Date:
+    case Kind::Single:
+    case Kind::Double:
+    case Kind::Date:
         if (!std::isfinite(m_double) || std::fabs(m_double) >= 9.2e18)
             throw EVariantError(QStringLiteral("Valor fuera de rango: %1").arg(m_double));
         return static_cast<int64_t>(std::nearbyint(m_double));
-    default:
-        CastError("Int64");
+    default: CastError("Int64");
     }
 }
 
@@ -236,8 +254,8 @@ TDateTime Variant::AsDate() const
             return d;
         CastError("Date");
     }
-    case Kind::Null: case Kind::Array:
-        CastError("Date");
+    case Kind::Null:
+    case Kind::Array: CastError("Date");
     default: {
         const double d = AsDouble();
         if (!IsValidDateTime(d))
@@ -262,10 +280,9 @@ bool Variant::AsBoolean() const
             return d != 0;
         CastError("Boolean");
     }
-    case Kind::Null: case Kind::Array:
-        CastError("Boolean");
-    default:
-        return AsDouble() != 0;
+    case Kind::Null:
+    case Kind::Array: CastError("Boolean");
+    default: return AsDouble() != 0;
     }
 }
 
@@ -274,16 +291,20 @@ QString Variant::AsString() const
     switch (m_kind) {
     case Kind::Empty: return QString();
     case Kind::String: return m_string;
-    case Kind::Int8: case Kind::Int16: case Kind::Int32: case Kind::Int64:
-        return QString::number(m_int);
-    case Kind::UInt8: case Kind::UInt16: case Kind::UInt32: case Kind::UInt64:
-        return QString::number(m_uint);
-    case Kind::Single: case Kind::Double: return FloatToStr(m_double);
+    case Kind::Int8:
+    case Kind::Int16:
+    case Kind::Int32:
+    case Kind::Int64: return QString::number(m_int);
+    case Kind::UInt8:
+    case Kind::UInt16:
+    case Kind::UInt32:
+    case Kind::UInt64: return QString::number(m_uint);
+    case Kind::Single:
+    case Kind::Double: return FloatToStr(m_double);
     case Kind::Currency: return FloatToStr(static_cast<double>(m_int) / 10000.0);
     case Kind::Date: return DateTimeToStr(m_double);
     case Kind::Boolean: return m_int ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        CastError("String");
+    default: CastError("String");
     }
 }
 
@@ -307,12 +328,19 @@ QString VarToStr(const Variant &v)
 QVariant Variant::ToQVariant() const
 {
     switch (m_kind) {
-    case Kind::Empty: case Kind::Null: case Kind::Array: return QVariant();
-    case Kind::Int8: case Kind::Int16: case Kind::Int32: return QVariant(static_cast<int>(m_int));
+    case Kind::Empty:
+    case Kind::Null:
+    case Kind::Array: return QVariant();
+    case Kind::Int8:
+    case Kind::Int16:
+    case Kind::Int32: return QVariant(static_cast<int>(m_int));
     case Kind::Int64: return QVariant(static_cast<qlonglong>(m_int));
-    case Kind::UInt8: case Kind::UInt16: case Kind::UInt32: return QVariant(static_cast<uint>(m_uint));
+    case Kind::UInt8:
+    case Kind::UInt16:
+    case Kind::UInt32: return QVariant(static_cast<uint>(m_uint));
     case Kind::UInt64: return QVariant(static_cast<qulonglong>(m_uint));
-    case Kind::Single: case Kind::Double: return QVariant(m_double);
+    case Kind::Single:
+    case Kind::Double: return QVariant(m_double);
     case Kind::Currency: return QVariant(static_cast<double>(m_int) / 10000.0);
     case Kind::Date: return QVariant(DateTimeToQDateTime(m_double));
     case Kind::String: return QVariant(m_string);
@@ -389,8 +417,8 @@ bool Variant::operator==(const Variant &o) const
 int Variant::Compare(const Variant &o) const
 {
     if (IsNull() || o.IsNull() || IsArray() || o.IsArray())
-        throw EVariantTypeCastError(QStringLiteral("No se puede comparar un valor de tipo (%1) con uno de tipo (%2)")
-                                        .arg(KindName(), o.KindName()));
+        throw EVariantTypeCastError(
+            QStringLiteral("No se puede comparar un valor de tipo (%1) con uno de tipo (%2)").arg(KindName(), o.KindName()));
     // Texts compare as texts; an empty value against a text is the empty text.
     if ((IsString() || IsEmpty()) && (o.IsString() || o.IsEmpty()) && (IsString() || o.IsString())) {
         const int c = m_string.compare(o.m_string);

@@ -15,11 +15,23 @@ class Variant
 {
 public:
     enum class Kind {
-        Empty, Null,
-        Int8, Int16, Int32, Int64,
-        UInt8, UInt16, UInt32, UInt64,
-        Single, Double, Currency, Date,
-        String, Boolean, Array,
+        Empty,
+        Null,
+        Int8,
+        Int16,
+        Int32,
+        Int64,
+        UInt8,
+        UInt16,
+        UInt32,
+        UInt64,
+        Single,
+        Double,
+        Currency,
+        Date,
+        String,
+        Boolean,
+        Array,
         Bytes, // binary data, such as an image
     };
 
@@ -69,7 +81,7 @@ public:
     int32_t AsInteger() const; // EVariantError when out of range
     int16_t AsSmallInt() const;
     TDateTime AsDate() const;
-    bool AsBoolean() const;    // a true boolean as a number is -1
+    bool AsBoolean() const; // a true boolean as a number is -1
     QString AsString() const;
     int64_t AsCurrencyUnits() const;
     // Bytes as they are; a text as its UTF-8 form; Empty and Null as nothing.

@@ -57,12 +57,10 @@ BSTR SysAllocStringLen(const char16_t *text, uint32_t length);
 uint32_t SysStringLen(BSTR text);
 void SysFreeString(BSTR text);
 
-CNMPLSOL_API uint32_t CNMPLSOL_REGISTER VOpLoadDll(uint32_t ignored, BSTR protocol, BSTR alias, BSTR server,
-                                                   BSTR user, BSTR password, BSTR company, BSTR parameters,
-                                                   BSTR versionDate);
-CNMPLSOL_API uint32_t CNMPLSOL_STDCALL VOpLoadDllW(uint32_t ignored, const char16_t *protocol,
-                                                   const char16_t *alias, const char16_t *server,
-                                                   const char16_t *user, const char16_t *password,
+CNMPLSOL_API uint32_t CNMPLSOL_REGISTER VOpLoadDll(uint32_t ignored, BSTR protocol, BSTR alias, BSTR server, BSTR user,
+                                                   BSTR password, BSTR company, BSTR parameters, BSTR versionDate);
+CNMPLSOL_API uint32_t CNMPLSOL_STDCALL VOpLoadDllW(uint32_t ignored, const char16_t *protocol, const char16_t *alias,
+                                                   const char16_t *server, const char16_t *user, const char16_t *password,
                                                    const char16_t *company, const char16_t *parameters,
                                                    const char16_t *versionDate);
 /* Closes and frees the form, then the export module, then the utility
@@ -90,9 +88,8 @@ CNMPLSOL_API const char16_t *CNMPLSOL_STDCALL getServerPublicTW(const char16_t *
 
 /* Function types, for hosts that look the entry points up by name. */
 typedef uint32_t (*VOpLoadDllFn)(uint32_t, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR);
-typedef uint32_t (*VOpLoadDllWFn)(uint32_t, const char16_t *, const char16_t *, const char16_t *,
-                                  const char16_t *, const char16_t *, const char16_t *, const char16_t *,
-                                  const char16_t *);
+typedef uint32_t (*VOpLoadDllWFn)(uint32_t, const char16_t *, const char16_t *, const char16_t *, const char16_t *,
+                                  const char16_t *, const char16_t *, const char16_t *, const char16_t *);
 typedef void (*VOpUnLoadDllFn)(void);
 typedef void (*CambiarAlturaFn)(int32_t);
 typedef void (*CambiarTamanoFn)(int32_t, int32_t);

@@ -176,8 +176,7 @@ const char16_t *ServerPublicKeyToken()
 
 namespace {
 
-template <class Work>
-void Guarded(Work &&work) noexcept
+template <class Work> void Guarded(Work &&work) noexcept
 {
     try {
         Application()->Guard(std::forward<Work>(work));
@@ -207,15 +206,14 @@ const char16_t *StoreWide(const char16_t **out, const char16_t *text)
 
 extern "C" {
 
-CNMPLSOL_API uint32_t VOpLoadDll(uint32_t, BSTR protocol, BSTR alias, BSTR server, BSTR user, BSTR password,
-                                 BSTR company, BSTR parameters, BSTR versionDate)
+CNMPLSOL_API uint32_t VOpLoadDll(uint32_t, BSTR protocol, BSTR alias, BSTR server, BSTR user, BSTR password, BSTR company,
+                                 BSTR parameters, BSTR versionDate)
 {
     uint32_t handle = 0;
     Guarded([&] {
         // Each text is copied on entry.
-        const UCrearProceso::LoadArguments args{BstrToQString(protocol), BstrToQString(alias),
-                                                BstrToQString(server),   BstrToQString(user),
-                                                BstrToQString(password), BstrToQString(company),
+        const UCrearProceso::LoadArguments args{BstrToQString(protocol),   BstrToQString(alias),      BstrToQString(server),
+                                                BstrToQString(user),       BstrToQString(password),   BstrToQString(company),
                                                 BstrToQString(parameters), BstrToQString(versionDate)};
         handle = UCrearProceso::Load(args);
     });
@@ -228,9 +226,8 @@ CNMPLSOL_API uint32_t VOpLoadDllW(uint32_t, const char16_t *protocol, const char
 {
     uint32_t handle = 0;
     Guarded([&] {
-        const UCrearProceso::LoadArguments args{WideToQString(protocol), WideToQString(alias),
-                                                WideToQString(server),   WideToQString(user),
-                                                WideToQString(password), WideToQString(company),
+        const UCrearProceso::LoadArguments args{WideToQString(protocol),   WideToQString(alias),      WideToQString(server),
+                                                WideToQString(user),       WideToQString(password),   WideToQString(company),
                                                 WideToQString(parameters), WideToQString(versionDate)};
         handle = UCrearProceso::Load(args);
     });

@@ -47,8 +47,7 @@ QLabel *MakeLabel(QWidget *parent, const char *name, const QRect &geometry, Qt::
 } // namespace
 
 TFrmProgress::TFrmProgress(QObject *owner)
-    : QDialog(qobject_cast<QWidget *>(owner),
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(qobject_cast<QWidget *>(owner), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     // A window cannot have a non-widget parent; it follows such an owner
     // (the application object) by being deleted with it.
@@ -100,8 +99,8 @@ void TFrmProgress::CreateComponents()
     // The standard icon carries its own disabled state.
     BtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton, nullptr, BtnCancel));
 
-    LblRelacion = MakeLabel(this, "LblRelacion",
-                            QRect(kRatioRightEdge - kRatioWidth, 8, kRatioWidth, kLabelHeight), Qt::AlignRight);
+    LblRelacion =
+        MakeLabel(this, "LblRelacion", QRect(kRatioRightEdge - kRatioWidth, 8, kRatioWidth, kLabelHeight), Qt::AlignRight);
 
     ImgLogo = new QLabel(this);
     ImgLogo->setObjectName(QStringLiteral("ImgLogo"));
@@ -248,9 +247,8 @@ void TFrmProgress::FormShow()
 void TFrmProgress::BtnCancelClick()
 {
     Application()->Guard([this] {
-        if (MessageDlg(QStringLiteral("Esta seguro de cancelar el proceso?"), TMsgDlgType::Confirmation,
-                       TMsgDlgButtons::YesNo)
-            == TModalResult::Yes) {
+        if (MessageDlg(QStringLiteral("Esta seguro de cancelar el proceso?"), TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo) ==
+            TModalResult::Yes) {
             gBoCancel = true;
             CloseWindow();
         }
@@ -278,9 +276,7 @@ void TFrmProgress::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-void TFrmProgress::reject()
-{
-}
+void TFrmProgress::reject() {}
 
 void TFrmProgress::CloseWindow()
 {

@@ -30,10 +30,10 @@ QPaintDevice *LayoutDevice()
 
 const QStringList &AllowedTags()
 {
-    static const QStringList tags{
-        QStringLiteral("b"), QStringLiteral("strong"), QStringLiteral("i"), QStringLiteral("em"),
-        QStringLiteral("u"), QStringLiteral("s"), QStringLiteral("strike"), QStringLiteral("sub"),
-        QStringLiteral("sup"), QStringLiteral("font"), QStringLiteral("br")};
+    static const QStringList tags{QStringLiteral("b"),      QStringLiteral("strong"), QStringLiteral("i"),
+                                  QStringLiteral("em"),     QStringLiteral("u"),      QStringLiteral("s"),
+                                  QStringLiteral("strike"), QStringLiteral("sub"),    QStringLiteral("sup"),
+                                  QStringLiteral("font"),   QStringLiteral("br")};
     return tags;
 }
 
@@ -51,8 +51,7 @@ QString Escaped(QChar c)
 // The attributes a <font> tag may keep; anything else is dropped.
 QString FontAttributes(const QString &attributes)
 {
-    static const QRegularExpression attr(
-        QStringLiteral(R"((\w+)\s*=\s*("[^"]*"|'[^']*'|[^\s"'>]+))"));
+    static const QRegularExpression attr(QStringLiteral(R"((\w+)\s*=\s*("[^"]*"|'[^']*'|[^\s"'>]+))"));
     QString out;
     auto it = attr.globalMatch(attributes);
     while (it.hasNext()) {
@@ -77,8 +76,7 @@ QString FontAttributes(const QString &attributes)
 
 QString SafeReportHtml(const QString &text)
 {
-    static const QRegularExpression tag(
-        QStringLiteral(R"(\G<(/?)([A-Za-z][A-Za-z0-9]*)(\s[^<>]*)?/?>)"));
+    static const QRegularExpression tag(QStringLiteral(R"(\G<(/?)([A-Za-z][A-Za-z0-9]*)(\s[^<>]*)?/?>)"));
     QString out;
     out.reserve(text.size() + 16);
     bool afterBlank = true; // a blank at the start of a line is kept too
@@ -122,11 +120,9 @@ QString SafeReportHtml(const QString &text)
     return out;
 }
 
-TBoxDocument::TBoxDocument(const QString &text, bool html, const QFont &font, Qt::Alignment alignment,
-                           double widthMm)
+TBoxDocument::TBoxDocument(const QString &text, bool html, const QFont &font, Qt::Alignment alignment, double widthMm)
     : TBoxDocument(TBoxText{html ? SafeReportHtml(text) : text, html, font, alignment, widthMm})
-{
-}
+{}
 
 TBoxDocument::TBoxDocument(TBoxText text) : m_text(std::move(text)), m_doc(std::make_unique<QTextDocument>())
 {
@@ -210,8 +206,7 @@ std::vector<QRectF> TBoxDocument::FindMm(const QString &needle) const
                 continue;
             const double x1 = line.cursorToX(a);
             const double x2 = line.cursorToX(z);
-            rects.emplace_back(PxToMm(origin.x() + x1), PxToMm(origin.y() + line.y()),
-                               PxToMm(x2 - x1), PxToMm(line.height()));
+            rects.emplace_back(PxToMm(origin.x() + x1), PxToMm(origin.y() + line.y()), PxToMm(x2 - x1), PxToMm(line.height()));
         }
     }
     return rects;

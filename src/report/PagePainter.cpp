@@ -12,12 +12,8 @@ void Paint(QPainter &painter, const TPreparedPage &page)
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     for (const TPreparedItem &item : page.items) {
         switch (item.kind) {
-        case TPreparedItem::Kind::Fill:
-            painter.fillRect(item.rectMm, item.color);
-            break;
-        case TPreparedItem::Kind::Image:
-            painter.drawImage(item.rectMm, item.image);
-            break;
+        case TPreparedItem::Kind::Fill: painter.fillRect(item.rectMm, item.color); break;
+        case TPreparedItem::Kind::Image: painter.drawImage(item.rectMm, item.image); break;
         case TPreparedItem::Kind::Text:
             painter.save();
             painter.setClipRect(item.rectMm, Qt::IntersectClip);

@@ -22,10 +22,8 @@ QPageLayout LayoutOf(const TPageSettings &page)
     const QSizeF size(page.widthMm, page.heightMm);
     // A portrait size; a landscape page is the same paper turned.
     const bool landscape = size.width() > size.height();
-    const QPageSize paper(landscape ? size.transposed() : size, QPageSize::Millimeter, QString(),
-                          QPageSize::FuzzyMatch);
-    return QPageLayout(paper, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
-                       QPageLayout::Millimeter);
+    const QPageSize paper(landscape ? size.transposed() : size, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    return QPageLayout(paper, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
 }
 
 } // namespace
@@ -98,12 +96,10 @@ void TReport::Prepare()
 {
     ClearPages();
     if (!m_template.FitsOn(m_page))
-        throw EReportError(QStringLiteral("Report %1: the paper and margins leave no room for the list")
-                               .arg(Title()));
+        throw EReportError(QStringLiteral("Report %1: the paper and margins leave no room for the list").arg(Title()));
     for (const QString &name : m_template.DataSourceNames()) {
         if (!DataSource(name))
-            throw EReportError(QStringLiteral("Report %1: the data source \"%2\" is not bound")
-                                   .arg(Title(), name));
+            throw EReportError(QStringLiteral("Report %1: the data source \"%2\" is not bound").arg(Title(), name));
     }
     const TDateTime now = Now();
     TReportBuilder::Inputs in;

@@ -41,19 +41,17 @@ TReportBuilder::LaidBand TReportBuilder::Layout(const TReportBand &band, int lin
 {
     TReportText::Resolver resolver;
     resolver.variable = m_in.variable;
-    resolver.field = [this](const QString &source, const QString &field) {
-        return m_in.source(source)->FieldValue(field);
-    };
+    resolver.field = [this](const QString &source, const QString &field) { return m_in.source(source)->FieldValue(field); };
     resolver.page = m_pageNumber;
     resolver.line = line;
     resolver.date = m_in.date;
     resolver.time = m_in.time;
     const TReportCondition::Lookup lookup = [&](const QString &name, double &value) {
-        if (name.compare(QLatin1String("Line"), Qt::CaseInsensitive) == 0
-            || name.compare(QLatin1String("Line#"), Qt::CaseInsensitive) == 0)
+        if (name.compare(QLatin1String("Line"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("Line#"), Qt::CaseInsensitive) == 0)
             value = line;
-        else if (name.compare(QLatin1String("Page"), Qt::CaseInsensitive) == 0
-                 || name.compare(QLatin1String("Page#"), Qt::CaseInsensitive) == 0)
+        else if (name.compare(QLatin1String("Page"), Qt::CaseInsensitive) == 0 ||
+                 name.compare(QLatin1String("Page#"), Qt::CaseInsensitive) == 0)
             value = m_pageNumber;
         else
             return false;
@@ -70,8 +68,7 @@ TReportBuilder::LaidBand TReportBuilder::Layout(const TReportBand &band, int lin
         if (box.kind == TReportBox::Kind::Picture) {
             const QByteArray bytes = m_in.source(box.pictureSource)->FieldBytes(box.pictureField);
             QImage image;
-            if (!bytes.isEmpty() && image.loadFromData(bytes) && !image.isNull() && image.width() > 0
-                && image.height() > 0) {
+            if (!bytes.isEmpty() && image.loadFromData(bytes) && !image.isNull() && image.width() > 0 && image.height() > 0) {
                 QSizeF size = box.rectMm.size();
                 if (box.keepAspect) {
                     const double scale = std::min(size.width() / image.width(), size.height() / image.height());
@@ -85,8 +82,8 @@ TReportBuilder::LaidBand TReportBuilder::Layout(const TReportBand &band, int lin
             }
         } else {
             const double width = std::max(0.0, box.rectMm.width() - 2 * box.paddingXMm);
-            lb.document = std::make_shared<TBoxDocument>(box.text.Expand(resolver), box.html, box.font.ToQFont(),
-                                                         box.alignment, width);
+            lb.document =
+                std::make_shared<TBoxDocument>(box.text.Expand(resolver), box.html, box.font.ToQFont(), box.alignment, width);
             const double needed = lb.document->HeightMm() + 2 * box.paddingYMm;
             if (box.stretch && needed > lb.rectMm.height())
                 lb.rectMm.setHeight(needed);
@@ -123,9 +120,8 @@ void TReportBuilder::Shift(std::vector<LaidBox> &boxes)
 {
     std::vector<size_t> order(boxes.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return boxes[a].box->rectMm.top() < boxes[b].box->rectMm.top();
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return boxes[a].box->rectMm.top() < boxes[b].box->rectMm.top(); });
     for (size_t k = 0; k < order.size(); ++k) {
         LaidBox &me = boxes[order[k]];
         if (me.box->shift != TReportBox::Shift::WhenOverlapped)

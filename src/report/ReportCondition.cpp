@@ -8,8 +8,7 @@
 
 struct TReportCondition::Node
 {
-    enum class Op { Number, Name, Neg, Not, Add, Sub, Mul, Div, IntDiv, Mod,
-                    Eq, Ne, Lt, Gt, Le, Ge, And, Or };
+    enum class Op { Number, Name, Neg, Not, Add, Sub, Mul, Div, IntDiv, Mod, Eq, Ne, Lt, Gt, Le, Ge, And, Or };
     Op op = Op::Number;
     double number = 0;
     QString name;
@@ -141,8 +140,8 @@ private:
     {
         NodePtr n = ParseAdditive();
         // Two-character operators first, so "<=" is not read as "<".
-        static const std::pair<const char *, Op> ops[] = {
-            {"<>", Op::Ne}, {"<=", Op::Le}, {">=", Op::Ge}, {"=", Op::Eq}, {"<", Op::Lt}, {">", Op::Gt}};
+        static const std::pair<const char *, Op> ops[] = {{"<>", Op::Ne}, {"<=", Op::Le}, {">=", Op::Ge},
+                                                          {"=", Op::Eq},  {"<", Op::Lt},  {">", Op::Gt}};
         for (const auto &[symbol, op] : ops) {
             if (Symbol(symbol))
                 return Make(op, n, ParseAdditive());

@@ -176,7 +176,10 @@ void TReportPreview::BuildToolBar()
     add(tr("Buscar"), QKeySequence(Qt::Key_F3), &TReportPreview::FindFromEdit);
     auto *focusFind = new QAction(this);
     focusFind->setShortcut(QKeySequence::Find);
-    connect(focusFind, &QAction::triggered, this, [this] { m_findEdit->setFocus(); m_findEdit->selectAll(); });
+    connect(focusFind, &QAction::triggered, this, [this] {
+        m_findEdit->setFocus();
+        m_findEdit->selectAll();
+    });
     addAction(focusFind);
 }
 
@@ -273,11 +276,7 @@ void TReportPreview::ShowCurrentMatch()
     const QRectF r = m_view->ToView(m.rectMm);
     m_scroll->ensureVisible(qRound(r.center().x()), qRound(r.center().y()), qRound(r.width() / 2) + 20,
                             qRound(r.height() / 2) + 40);
-    m_status->setText(tr("\"%1\": %2 de %3, página %4.")
-                          .arg(m_findText)
-                          .arg(m_match + 1)
-                          .arg(m_matches.size())
-                          .arg(m.page));
+    m_status->setText(tr("\"%1\": %2 de %3, página %4.").arg(m_findText).arg(m_match + 1).arg(m_matches.size()).arg(m.page));
 }
 
 std::vector<QRectF> TReportPreview::HighlightsOnPage() const
@@ -311,8 +310,7 @@ void TReportPreview::ApplyPageLayout(const QPageLayout &layout)
         m_report.SetPage(before);
         try {
             m_report.Prepare();
-        } catch (const Exception &) {
-        }
+        } catch (const Exception &) {}
     }
     m_matches.clear();
     m_match = -1;
@@ -367,9 +365,8 @@ void TReportPreview::SaveAsPdfWithDialog()
     QString name = m_report.Title().trimmed();
     if (name.isEmpty())
         name = QStringLiteral("informe");
-    QString path = QFileDialog::getSaveFileName(this, tr("Guardar como PDF"),
-                                                QDir::home().filePath(name + QStringLiteral(".pdf")),
-                                                tr("Documentos PDF (*.pdf)"));
+    QString path = QFileDialog::getSaveFileName(
+        this, tr("Guardar como PDF"), QDir::home().filePath(name + QStringLiteral(".pdf")), tr("Documentos PDF (*.pdf)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))

@@ -52,18 +52,17 @@ public:
         }
 
         if (root.contains(QLatin1String("pageHeader")))
-            t.bands.push_back(ReadBand(root.value(QLatin1String("pageHeader")), TReportBand::Kind::PageHeader,
-                                       QStringLiteral("pageHeader")));
+            t.bands.push_back(
+                ReadBand(root.value(QLatin1String("pageHeader")), TReportBand::Kind::PageHeader, QStringLiteral("pageHeader")));
         const QJsonValue data = root.value(QLatin1String("dataBands"));
         if (!data.isUndefined() && !data.isArray())
             Fail(QStringLiteral("dataBands"), QStringLiteral("must be a list"));
         const QJsonArray dataBands = data.toArray();
         for (qsizetype i = 0; i < dataBands.size(); ++i)
-            t.bands.push_back(ReadBand(dataBands.at(i), TReportBand::Kind::Data,
-                                       QStringLiteral("dataBands[%1]").arg(i)));
+            t.bands.push_back(ReadBand(dataBands.at(i), TReportBand::Kind::Data, QStringLiteral("dataBands[%1]").arg(i)));
         if (root.contains(QLatin1String("pageFooter")))
-            t.bands.push_back(ReadBand(root.value(QLatin1String("pageFooter")), TReportBand::Kind::PageFooter,
-                                       QStringLiteral("pageFooter")));
+            t.bands.push_back(
+                ReadBand(root.value(QLatin1String("pageFooter")), TReportBand::Kind::PageFooter, QStringLiteral("pageFooter")));
 
         if (!t.FitsOn(t.page))
             Fail(QStringLiteral("page"), QStringLiteral("the page leaves no room for the data bands"));
@@ -155,8 +154,8 @@ private:
             const QJsonObject m = Object(o.value(QLatin1String("margins")), where + QStringLiteral(".margins"));
             CheckKeys(m, {"left", "top", "right", "bottom"}, where + QStringLiteral(".margins"));
             const QString mw = where + QStringLiteral(".margins");
-            p.marginsMm = QMarginsF(Length(m, "left", mw, 0), Length(m, "top", mw, 0),
-                                    Length(m, "right", mw, 0), Length(m, "bottom", mw, 0));
+            p.marginsMm = QMarginsF(Length(m, "left", mw, 0), Length(m, "top", mw, 0), Length(m, "right", mw, 0),
+                                    Length(m, "bottom", mw, 0));
         }
         if (p.widthMm <= 0 || p.heightMm <= 0)
             Fail(where, QStringLiteral("the paper has no size"));
@@ -208,13 +207,14 @@ private:
     TReportBox ReadBox(const QJsonValue &v, const QString &where) const
     {
         const QJsonObject o = Object(v, where);
-        CheckKeys(o, {"name", "left", "top", "width", "height", "text", "html", "font", "align", "valign",
-                      "stretch", "shift", "padding", "fill", "highlight", "picture", "center", "keepAspect"},
+        CheckKeys(o,
+                  {"name", "left", "top", "width", "height", "text", "html", "font", "align", "valign", "stretch", "shift",
+                   "padding", "fill", "highlight", "picture", "center", "keepAspect"},
                   where);
         TReportBox box;
         box.name = Text(o, "name", where);
-        box.rectMm = QRectF(Length(o, "left", where), Length(o, "top", where), Length(o, "width", where),
-                            Length(o, "height", where));
+        box.rectMm =
+            QRectF(Length(o, "left", where), Length(o, "top", where), Length(o, "width", where), Length(o, "height", where));
         if (o.contains(QLatin1String("picture"))) {
             if (o.contains(QLatin1String("text")))
                 Fail(where, QStringLiteral("a box has either \"text\" or \"picture\""));
@@ -234,9 +234,9 @@ private:
             Fail(where, e.Message());
         }
         box.html = Flag(o, "html", where);
-        box.font = o.contains(QLatin1String("font")) ? ReadFont(o.value(QLatin1String("font")), m_defaultFont,
-                                                                where + QStringLiteral(".font"))
-                                                      : m_defaultFont;
+        box.font = o.contains(QLatin1String("font"))
+                       ? ReadFont(o.value(QLatin1String("font")), m_defaultFont, where + QStringLiteral(".font"))
+                       : m_defaultFont;
         const QString align = Text(o, "align", where, QStringLiteral("left"));
         if (align == QLatin1String("left"))
             box.alignment = Qt::AlignLeft;
@@ -268,8 +268,7 @@ private:
         if (o.contains(QLatin1String("padding"))) {
             // Pixels: [x, y].
             const QJsonArray p = o.value(QLatin1String("padding")).toArray();
-            if (p.size() != 2 || !p.at(0).isDouble() || !p.at(1).isDouble() || p.at(0).toDouble() < 0
-                || p.at(1).toDouble() < 0)
+            if (p.size() != 2 || !p.at(0).isDouble() || !p.at(1).isDouble() || p.at(0).toDouble() < 0 || p.at(1).toDouble() < 0)
                 Fail(where, QStringLiteral("\"padding\" must be [x, y] in pixels"));
             box.paddingXMm = ReportUnits::PxToMm(p.at(0).toDouble());
             box.paddingYMm = ReportUnits::PxToMm(p.at(1).toDouble());

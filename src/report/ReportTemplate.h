@@ -20,7 +20,7 @@
 
 struct TPageSettings
 {
-    double widthMm = 215.9;  // letter paper
+    double widthMm = 215.9; // letter paper
     double heightMm = 279.4;
     QMarginsF marginsMm{10, 10, 10, 10};
 
@@ -59,8 +59,8 @@ struct TReportBox
     Shift shift = Shift::Never;
     double paddingXMm = ReportUnits::PxToMm(2); // at each side
     double paddingYMm = ReportUnits::PxToMm(1); // above and below
-    QColor fill;                          // none when invalid
-    TReportCondition highlightCondition;  // when it holds, highlightFill
+    QColor fill;                                // none when invalid
+    TReportCondition highlightCondition;        // when it holds, highlightFill
     QColor highlightFill;
 
     // Picture boxes: the image field, centred and scaled to fit.

@@ -51,10 +51,8 @@ QString TBulkInsert::Statement(int rows) const
 void TBulkInsert::Add(QVariantList row)
 {
     if (row.size() != m_columns.size())
-        throw EDatabaseError(QStringLiteral("%1: a row of %2 values for %3 columns")
-                                 .arg(m_table)
-                                 .arg(row.size())
-                                 .arg(m_columns.size()));
+        throw EDatabaseError(
+            QStringLiteral("%1: a row of %2 values for %3 columns").arg(m_table).arg(row.size()).arg(m_columns.size()));
     for (QVariant &v : row)
         m_pending.push_back(std::move(v));
     if (qsizetype(m_pending.size()) >= m_rowsPerStatement * m_columns.size())

@@ -1,9 +1,9 @@
 #include "demo/DemoData.h"
 
-#include "demo/BulkInsert.h"
-#include "demo/DemoRandom.h"
 #include "appserver/Schema.h"
 #include "data/Connection.h"
+#include "demo/BulkInsert.h"
+#include "demo/DemoRandom.h"
 #include "platform/Exception.h"
 
 #include <QDate>
@@ -47,12 +47,9 @@ struct AccountingCode
 };
 
 const AccountingCode AccountingCodes[] = {
-    {1, "NÓMINA ADMINISTRACIÓN", "COD_CCOS"},
-    {2, "NÓMINA VENTAS", "COD_CCOS"},
-    {3, "NÓMINA PRODUCCIÓN", "COD_TNOM"},
-    {4, "PROVISIONES PRESTACIONES SOCIALES", "COD_GAST"},
-    {5, "APORTES PARAFISCALES", "COD_GAST"},
-    {6, "SEGURIDAD SOCIAL EMPRESA", "COD_TNOM"},
+    {1, "NÓMINA ADMINISTRACIÓN", "COD_CCOS"}, {2, "NÓMINA VENTAS", "COD_CCOS"},
+    {3, "NÓMINA PRODUCCIÓN", "COD_TNOM"},     {4, "PROVISIONES PRESTACIONES SOCIALES", "COD_GAST"},
+    {5, "APORTES PARAFISCALES", "COD_GAST"},  {6, "SEGURIDAD SOCIAL EMPRESA", "COD_TNOM"},
 };
 
 struct Concept
@@ -62,9 +59,9 @@ struct Concept
     int codCont;         // 0: the accounting code of the employee's area
     const char *account; // a leading '*' stands for the area's expense account
     char nature;
-    bool carriesParty;   // MAN_TERC of its set-up row
+    bool carriesParty; // MAN_TERC of its set-up row
     Party party;
-    int process;         // COD_IPRO
+    int process; // COD_IPRO
     const char *tipCont;
     int64_t minCents, maxCents;
     bool wholePesos;
@@ -101,13 +98,20 @@ struct Entity
 
 // Social security entities: third parties of type "N" (fictitious names).
 const Entity Entities[] = {
-    {Party::Eps, "EPS ANDINA DE SALUD"},        {Party::Eps, "EPS BIENESTAR INTEGRAL"},
-    {Party::Eps, "EPS SALUD DEL CARIBE"},       {Party::Eps, "EPS VIDA PLENA"},
-    {Party::Eps, "EPS COMUNIDAD SANA"},         {Party::Eps, "EPS ORIENTE SALUDABLE"},
-    {Party::Afp, "FONDO DE PENSIONES HORIZONTE"}, {Party::Afp, "FONDO DE PENSIONES FUTURO"},
-    {Party::Afp, "FONDO DE PENSIONES CORDILLERA"}, {Party::Afp, "COLPENSIONES DEMO"},
-    {Party::Ccf, "CAJA DE COMPENSACIÓN DEL CENTRO"}, {Party::Ccf, "CAJA DE COMPENSACIÓN DEL VALLE"},
-    {Party::Ccf, "CAJA DE COMPENSACIÓN ANTIOQUEÑA"}, {Party::Arl, "ARL PROTECCIÓN LABORAL"},
+    {Party::Eps, "EPS ANDINA DE SALUD"},
+    {Party::Eps, "EPS BIENESTAR INTEGRAL"},
+    {Party::Eps, "EPS SALUD DEL CARIBE"},
+    {Party::Eps, "EPS VIDA PLENA"},
+    {Party::Eps, "EPS COMUNIDAD SANA"},
+    {Party::Eps, "EPS ORIENTE SALUDABLE"},
+    {Party::Afp, "FONDO DE PENSIONES HORIZONTE"},
+    {Party::Afp, "FONDO DE PENSIONES FUTURO"},
+    {Party::Afp, "FONDO DE PENSIONES CORDILLERA"},
+    {Party::Afp, "COLPENSIONES DEMO"},
+    {Party::Ccf, "CAJA DE COMPENSACIÓN DEL CENTRO"},
+    {Party::Ccf, "CAJA DE COMPENSACIÓN DEL VALLE"},
+    {Party::Ccf, "CAJA DE COMPENSACIÓN ANTIOQUEÑA"},
+    {Party::Arl, "ARL PROTECCIÓN LABORAL"},
     {Party::Arl, "ARL TRABAJO SEGURO"},
 };
 
@@ -157,9 +161,8 @@ struct Country
 };
 
 const Country Countries[] = {
-    {0, "NO APLICA", "N/A", 0, 0},         {169, "COLOMBIA", "COL", 57, 170},
-    {239, "ECUADOR", "ECU", 593, 840},     {249, "ESTADOS UNIDOS", "USA", 1, 840},
-    {580, "PANAMÁ", "PAN", 507, 590},      {589, "PERÚ", "PER", 51, 604},
+    {0, "NO APLICA", "N/A", 0, 0},          {169, "COLOMBIA", "COL", 57, 170}, {239, "ECUADOR", "ECU", 593, 840},
+    {249, "ESTADOS UNIDOS", "USA", 1, 840}, {580, "PANAMÁ", "PAN", 507, 590},  {589, "PERÚ", "PER", 51, 604},
     {850, "VENEZUELA", "VEN", 58, 928},
 };
 
@@ -170,20 +173,14 @@ struct Division
 };
 
 const Division Divisions[] = {
-    {169, 0, 0, 0, "SIN DEPARTAMENTO"},
-    {169, 5, 0, 0, "ANTIOQUIA"},          {169, 5, 1, 0, "MEDELLÍN"},
-    {169, 5, 1, 1, "POPULAR"},            {169, 5, 1, 10, "LA CANDELARIA"},
-    {169, 5, 88, 0, "BELLO"},             {169, 5, 360, 0, "ITAGÜÍ"},
-    {169, 8, 0, 0, "ATLÁNTICO"},          {169, 8, 1, 0, "BARRANQUILLA"},
-    {169, 8, 758, 0, "SOLEDAD"},
-    {169, 11, 0, 0, "BOGOTÁ D.C."},       {169, 11, 1, 0, "BOGOTÁ"},
-    {169, 11, 1, 1, "USAQUÉN"},           {169, 11, 1, 2, "CHAPINERO"},
-    {169, 11, 1, 3, "SANTA FE"},
-    {169, 68, 0, 0, "SANTANDER"},         {169, 68, 1, 0, "BUCARAMANGA"},
-    {169, 68, 276, 0, "FLORIDABLANCA"},
-    {169, 76, 0, 0, "VALLE DEL CAUCA"},   {169, 76, 1, 0, "CALI"},
-    {169, 76, 109, 0, "BUENAVENTURA"},    {169, 76, 520, 0, "PALMIRA"},
-    {239, 17, 0, 0, "PICHINCHA"},         {239, 17, 1, 0, "QUITO"},
+    {169, 0, 0, 0, "SIN DEPARTAMENTO"}, {169, 5, 0, 0, "ANTIOQUIA"},      {169, 5, 1, 0, "MEDELLÍN"},
+    {169, 5, 1, 1, "POPULAR"},          {169, 5, 1, 10, "LA CANDELARIA"}, {169, 5, 88, 0, "BELLO"},
+    {169, 5, 360, 0, "ITAGÜÍ"},         {169, 8, 0, 0, "ATLÁNTICO"},      {169, 8, 1, 0, "BARRANQUILLA"},
+    {169, 8, 758, 0, "SOLEDAD"},        {169, 11, 0, 0, "BOGOTÁ D.C."},   {169, 11, 1, 0, "BOGOTÁ"},
+    {169, 11, 1, 1, "USAQUÉN"},         {169, 11, 1, 2, "CHAPINERO"},     {169, 11, 1, 3, "SANTA FE"},
+    {169, 68, 0, 0, "SANTANDER"},       {169, 68, 1, 0, "BUCARAMANGA"},   {169, 68, 276, 0, "FLORIDABLANCA"},
+    {169, 76, 0, 0, "VALLE DEL CAUCA"}, {169, 76, 1, 0, "CALI"},          {169, 76, 109, 0, "BUENAVENTURA"},
+    {169, 76, 520, 0, "PALMIRA"},       {239, 17, 0, 0, "PICHINCHA"},     {239, 17, 1, 0, "QUITO"},
 };
 
 struct Company
@@ -198,13 +195,15 @@ const Company Companies[] = {
     {2, "COMERCIALIZADORA ANDINA LTDA.", 830045678},
 };
 
-const char *const FirstNames[] = {"ANA", "CARLOS", "DIANA", "JORGE", "LUISA", "ANDRÉS", "MARÍA", "JUAN",
-                                  "PAULA", "FELIPE", "SOFÍA", "MIGUEL", "CAMILA", "DAVID", "LAURA", "JOSÉ"};
-const char *const LastNames[] = {"GÓMEZ", "RODRÍGUEZ", "MARTÍNEZ", "LÓPEZ", "GARCÍA", "PÉREZ", "SÁNCHEZ", "RAMÍREZ",
-                                 "TORRES", "DÍAZ", "VARGAS", "MORENO", "JIMÉNEZ", "CASTRO", "ROJAS", "MUÑOZ"};
+const char *const FirstNames[] = {"ANA",   "CARLOS", "DIANA", "JORGE",  "LUISA",  "ANDRÉS", "MARÍA", "JUAN",
+                                  "PAULA", "FELIPE", "SOFÍA", "MIGUEL", "CAMILA", "DAVID",  "LAURA", "JOSÉ"};
+const char *const LastNames[] = {"GÓMEZ",  "RODRÍGUEZ", "MARTÍNEZ", "LÓPEZ",  "GARCÍA",  "PÉREZ",  "SÁNCHEZ", "RAMÍREZ",
+                                 "TORRES", "DÍAZ",      "VARGAS",   "MORENO", "JIMÉNEZ", "CASTRO", "ROJAS",   "MUÑOZ"};
 
-template <typename T, size_t N>
-constexpr int CountOf(const T (&)[N]) { return static_cast<int>(N); }
+template <typename T, size_t N> constexpr int CountOf(const T (&)[N])
+{
+    return static_cast<int>(N);
+}
 
 constexpr int64_t MaxEmployees = 500000;
 // Third-party number of the failing movement: kept outside every range
@@ -224,14 +223,20 @@ struct Employee
     int eps, afp, ccf, arl; // indexes among the entities of each kind
 };
 
-QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+QString U(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 QString Account(const char *pattern, const Area &area)
 {
     return pattern[0] == '*' ? QString::fromLatin1(area.prefix) + QString::fromLatin1(pattern + 1) : QString::fromLatin1(pattern);
 }
 
-int CodContOf(const Concept &c, const Area &area) { return c.codCont ? c.codCont : area.codCont; }
+int CodContOf(const Concept &c, const Area &area)
+{
+    return c.codCont ? c.codCont : area.codCont;
+}
 
 const char *CamRelaOf(int codCont)
 {
@@ -248,7 +253,12 @@ const Concept &CounterpartOf(const Concept &c)
 {
     int other = 0;
     switch (c.codConc) {
-    case 1: case 2: case 3: case 5: case 6: case 7: other = 4; break;
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 7: other = 4; break;
     case 4: other = 1; break;
     default: other = c.codConc % 2 == 0 ? c.codConc + 1 : c.codConc - 1; break;
     }
@@ -321,8 +331,7 @@ void TFiller::CompaniesAndPrograms()
                     {QStringLiteral("COD_EMPR"), QStringLiteral("NOM_EMPR"), QStringLiteral("NIT_EMPR"),
                      QStringLiteral("PAI_EMPR"), QStringLiteral("BMP_REPO")});
     for (const Company &c : Companies)
-        out.Add({c.code, U(c.name), QStringLiteral("%1-%2").arg(c.nit).arg(NitCheckDigit(c.nit)), 169,
-                 TDemoData::Logo(c.code)});
+        out.Add({c.code, U(c.name), QStringLiteral("%1-%2").arg(c.nit).arg(NitCheckDigit(c.nit)), 169, TDemoData::Logo(c.code)});
     out.Flush();
     Count(QStringLiteral("gn_empre"), out.Count());
 
@@ -337,16 +346,15 @@ void TFiller::CompaniesAndPrograms()
 void TFiller::SetUp()
 {
     const QVariant stamp = Day(1);
-    TBulkInsert nccon(m_c, QStringLiteral("nm_nccon"),
-                      {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONT"), QStringLiteral("NOM_CONT"),
-                       QStringLiteral("CAM_RELA")});
-    TBulkInsert ncmco(m_c, QStringLiteral("nm_ncmco"),
-                      {QStringLiteral("ACT_USUA"), QStringLiteral("ACT_HORA"), QStringLiteral("ACT_ESTA"),
-                       QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONT"), QStringLiteral("COD_CUEN"),
-                       QStringLiteral("NOM_CUEN"), QStringLiteral("NAT_CUEN"), QStringLiteral("MAN_CCOS"),
-                       QStringLiteral("MAN_TERC"), QStringLiteral("TIP_TERC"), QStringLiteral("NIT_TERC"),
-                       QStringLiteral("COD_CLAV"), QStringLiteral("MAN_BASE"), QStringLiteral("TIP_EMBA"),
-                       QStringLiteral("OBS_ACUM")});
+    TBulkInsert nccon(
+        m_c, QStringLiteral("nm_nccon"),
+        {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONT"), QStringLiteral("NOM_CONT"), QStringLiteral("CAM_RELA")});
+    TBulkInsert ncmco(
+        m_c, QStringLiteral("nm_ncmco"),
+        {QStringLiteral("ACT_USUA"), QStringLiteral("ACT_HORA"), QStringLiteral("ACT_ESTA"), QStringLiteral("COD_EMPR"),
+         QStringLiteral("COD_CONT"), QStringLiteral("COD_CUEN"), QStringLiteral("NOM_CUEN"), QStringLiteral("NAT_CUEN"),
+         QStringLiteral("MAN_CCOS"), QStringLiteral("MAN_TERC"), QStringLiteral("TIP_TERC"), QStringLiteral("NIT_TERC"),
+         QStringLiteral("COD_CLAV"), QStringLiteral("MAN_BASE"), QStringLiteral("TIP_EMBA"), QStringLiteral("OBS_ACUM")});
     TBulkInsert ctaco(m_c, QStringLiteral("nm_ctaco"),
                       {QStringLiteral("cod_empr"), QStringLiteral("cod_cuen"), QStringLiteral("man_terc")});
     for (const Company &company : Companies) {
@@ -366,13 +374,12 @@ void TFiller::SetUp()
                     tipTerc = QStringLiteral("E");
                 else if (c.party != Party::None)
                     tipTerc = QStringLiteral("N");
-                const QString name = c.codCont == 0 || c.account[0] == '*'
-                                         ? QStringLiteral("%1 %2").arg(U(c.name), U(area.name))
-                                         : U(c.name);
+                const QString name =
+                    c.codCont == 0 || c.account[0] == '*' ? QStringLiteral("%1 %2").arg(U(c.name), U(area.name)) : U(c.name);
                 ncmco.Add({DemoUser, stamp, QStringLiteral("A"), company.code, codCont, account, name.left(60),
                            QString(QLatin1Char(c.nature)), expense ? QStringLiteral("S") : QStringLiteral("N"),
-                           c.carriesParty ? QStringLiteral("S") : QStringLiteral("N"), tipTerc, QVariant(),
-                           account.left(6), QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N")});
+                           c.carriesParty ? QStringLiteral("S") : QStringLiteral("N"), tipTerc, QVariant(), account.left(6),
+                           QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N")});
                 if (accounts.insert(account).second)
                     ctaco.Add({company.code, account, c.carriesParty ? QStringLiteral("S") : QStringLiteral("N")});
             }
@@ -489,8 +496,8 @@ void TFiller::ThirdParties()
                                  U(FirstNames[m_random.Below(CountOf(FirstNames))])));
     for (const Company &company : Companies) {
         for (int i = 0; i < CountOf(Entities); ++i)
-            out.Add({company.code, double(m_entityNits[size_t(i)]), NitCheckDigit(m_entityNits[size_t(i)]),
-                     QStringLiteral("N"), U(Entities[i].name)});
+            out.Add({company.code, double(m_entityNits[size_t(i)]), NitCheckDigit(m_entityNits[size_t(i)]), QStringLiteral("N"),
+                     U(Entities[i].name)});
         for (size_t i = 0; i < m_employees.size(); ++i) {
             const Employee &e = m_employees[i];
             out.Add({company.code, double(e.id), NitCheckDigit(e.id), QString::fromLatin1(e.type), names[i]});
@@ -506,10 +513,8 @@ void TFiller::PrepareMovementTexts()
     m_documents.assign(size_t(m_lastDay) + 1, QString());
     for (int day = 1; day <= m_lastDay; ++day) {
         m_dates[size_t(day)] = Day(day);
-        m_documents[size_t(day)] = QStringLiteral("NOM%1%2%3")
-                                       .arg(m_o.year)
-                                       .arg(m_o.month, 2, 10, QLatin1Char('0'))
-                                       .arg(day, 2, 10, QLatin1Char('0'));
+        m_documents[size_t(day)] =
+            QStringLiteral("NOM%1%2%3").arg(m_o.year).arg(m_o.month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
     }
     for (const Concept &c : Concepts) {
         m_conceptNames.push_back(U(c.name));
@@ -526,38 +531,37 @@ QVariantList TFiller::Movement(const Employee &e, const Concept &c, int day, int
     const Area &area = Areas[e.area];
     const QVariant &date = m_dates[size_t(day)];
     return {
-        CodContOf(c, area),                                                 // COD_CONT
-        date,                                                               // FEC_PROC
-        c.process,                                                          // COD_IPRO
-        camRela,                                                            // CAM_RELA
-        c.codConc,                                                          // COD_CONC
-        account,                                                            // COD_CUEN
-        QString::fromLatin1(c.tipCont),                                     // TIP_CONT
-        QStringLiteral("01"),                                               // TIP_REGI
-        double(cents) / 100.0,                                              // VAL_TRAN
-        QString(QLatin1Char(nature ? nature : c.nature)),                   // NAT_TRAN
-        e.costCentre,                                                       // COD_CCOS
-        thirdParty,                                                         // COD_TERC
-        m_conceptNames[size_t(&c - Concepts)],                              // OBS_ERVA
-        account.left(6),                                                    // COD_CLAV
-        QStringLiteral("N"),                                                // MAN_SCME
-        m_documents[size_t(day)],                                           // NRO_DOCU
-        date,                                                               // FEC_DOCU
-        QStringLiteral("A"),                                                // EST_MOVI
-        m_numbers[size_t(e.costCentre)],                                    // CCO_RELA
+        CodContOf(c, area),                               // COD_CONT
+        date,                                             // FEC_PROC
+        c.process,                                        // COD_IPRO
+        camRela,                                          // CAM_RELA
+        c.codConc,                                        // COD_CONC
+        account,                                          // COD_CUEN
+        QString::fromLatin1(c.tipCont),                   // TIP_CONT
+        QStringLiteral("01"),                             // TIP_REGI
+        double(cents) / 100.0,                            // VAL_TRAN
+        QString(QLatin1Char(nature ? nature : c.nature)), // NAT_TRAN
+        e.costCentre,                                     // COD_CCOS
+        thirdParty,                                       // COD_TERC
+        m_conceptNames[size_t(&c - Concepts)],            // OBS_ERVA
+        account.left(6),                                  // COD_CLAV
+        QStringLiteral("N"),                              // MAN_SCME
+        m_documents[size_t(day)],                         // NRO_DOCU
+        date,                                             // FEC_DOCU
+        QStringLiteral("A"),                              // EST_MOVI
+        m_numbers[size_t(e.costCentre)],                  // CCO_RELA
     };
 }
 
 void TFiller::Movements()
 {
-    TBulkInsert out(m_c, QStringLiteral("nm_ncmov"),
-                    {QStringLiteral("COD_CONT"), QStringLiteral("FEC_PROC"), QStringLiteral("COD_IPRO"),
-                     QStringLiteral("CAM_RELA"), QStringLiteral("COD_CONC"), QStringLiteral("COD_CUEN"),
-                     QStringLiteral("TIP_CONT"), QStringLiteral("TIP_REGI"), QStringLiteral("VAL_TRAN"),
-                     QStringLiteral("NAT_TRAN"), QStringLiteral("COD_CCOS"), QStringLiteral("COD_TERC"),
-                     QStringLiteral("OBS_ERVA"), QStringLiteral("COD_CLAV"), QStringLiteral("MAN_SCME"),
-                     QStringLiteral("NRO_DOCU"), QStringLiteral("FEC_DOCU"), QStringLiteral("EST_MOVI"),
-                     QStringLiteral("CCO_RELA")});
+    TBulkInsert out(
+        m_c, QStringLiteral("nm_ncmov"),
+        {QStringLiteral("COD_CONT"), QStringLiteral("FEC_PROC"), QStringLiteral("COD_IPRO"), QStringLiteral("CAM_RELA"),
+         QStringLiteral("COD_CONC"), QStringLiteral("COD_CUEN"), QStringLiteral("TIP_CONT"), QStringLiteral("TIP_REGI"),
+         QStringLiteral("VAL_TRAN"), QStringLiteral("NAT_TRAN"), QStringLiteral("COD_CCOS"), QStringLiteral("COD_TERC"),
+         QStringLiteral("OBS_ERVA"), QStringLiteral("COD_CLAV"), QStringLiteral("MAN_SCME"), QStringLiteral("NRO_DOCU"),
+         QStringLiteral("FEC_DOCU"), QStringLiteral("EST_MOVI"), QStringLiteral("CCO_RELA")});
     PrepareMovementTexts();
     int totalWeight = 0;
     for (const Concept &c : Concepts)
@@ -620,14 +624,12 @@ void TFiller::FailingMovements(TBulkInsert &out)
     const Area &area = Areas[e.area];
     const Concept &salary = Concepts[0];  // an account without a third party
     const Concept &payable = Concepts[3]; // an account that carries one
-    const QString camRela = QString::number(qstrcmp(CamRelaOf(area.codCont), "COD_TNOM") == 0 ? e.payrollType
-                                                                                            : e.costCentre);
+    const QString camRela = QString::number(qstrcmp(CamRelaOf(area.codCont), "COD_TNOM") == 0 ? e.payrollType : e.costCentre);
     // An account missing from the company's set-up.
-    out.Add(Movement(e, salary, m_lastDay, 12345600, QString::fromLatin1(area.prefix) + QStringLiteral("9999"),
-                     double(e.id), camRela));
-    // A third party missing from the master.
-    out.Add(Movement(e, payable, m_lastDay, 23456700, Account(payable.account, area), double(MissingThirdParty),
+    out.Add(Movement(e, salary, m_lastDay, 12345600, QString::fromLatin1(area.prefix) + QStringLiteral("9999"), double(e.id),
                      camRela));
+    // A third party missing from the master.
+    out.Add(Movement(e, payable, m_lastDay, 23456700, Account(payable.account, area), double(MissingThirdParty), camRela));
     // An empty related code: the empty text, not NULL.
     out.Add(Movement(e, salary, m_lastDay, 34567800, Account(salary.account, area), double(e.id), QStringLiteral("")));
     m_summary.failingMovements = 3;
@@ -655,8 +657,7 @@ TDemoSummary TFiller::Run()
     } catch (...) {
         try {
             m_c.Rollback();
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
     // Fresh statistics, so the first run on the new rows is planned as well
@@ -684,14 +685,16 @@ QStringList TDemoData::ForeignContents(TConnection &connection)
 {
     QStringList foreign;
     bool demoCompany = false;
-    const TDataPacket companies = connection.OpenSQL(QStringLiteral("SELECT COD_EMPR, NOM_EMPR, NIT_EMPR FROM gn_empre ORDER BY COD_EMPR"));
+    const TDataPacket companies =
+        connection.OpenSQL(QStringLiteral("SELECT COD_EMPR, NOM_EMPR, NIT_EMPR FROM gn_empre ORDER BY COD_EMPR"));
     for (const TRow &row : companies.rows) {
         const int code = row.at(0).AsInteger();
         const QString name = row.at(1).IsEmptyOrNull() ? QString() : row.at(1).ToString().trimmed();
         const QString nit = row.at(2).IsEmptyOrNull() ? QString() : row.at(2).ToString().trimmed();
         bool ours = false;
         for (const Company &c : Companies)
-            ours = ours || (c.code == code && U(c.name) == name && nit == QStringLiteral("%1-%2").arg(c.nit).arg(NitCheckDigit(c.nit)));
+            ours = ours ||
+                   (c.code == code && U(c.name) == name && nit == QStringLiteral("%1-%2").arg(c.nit).arg(NitCheckDigit(c.nit)));
         if (ours)
             demoCompany = true;
         else

@@ -21,7 +21,7 @@ struct TDemoOptions
 {
     int64_t movements = 2000;
     uint64_t seed = 1;
-    int year = 0;  // the month of the movements
+    int year = 0; // the month of the movements
     int month = 0;
     bool withErrors = false;
 };

@@ -26,10 +26,7 @@ public:
     }
 
     // Uniform in [lo, hi].
-    int64_t Between(int64_t lo, int64_t hi)
-    {
-        return lo + static_cast<int64_t>(Below(static_cast<uint64_t>(hi - lo) + 1));
-    }
+    int64_t Between(int64_t lo, int64_t hi) { return lo + static_cast<int64_t>(Below(static_cast<uint64_t>(hi - lo) + 1)); }
 
     // True with probability percent / 100.
     bool Percent(int percent) { return Below(100) < static_cast<uint64_t>(percent); }
