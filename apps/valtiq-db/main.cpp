@@ -48,7 +48,7 @@ const char *const Usage =
     "                    what is there already is kept\n"
     "  --movements N     (demo) the number of movements, two a posting (default 2000;\n"
     "                    an odd N gets one more)\n"
-    "  --seed S          (demo) the seed of the generator (default 1): the same seed\n"
+    "  --seed S          (demo) random generator's seed (default 1): one seed always\n"
     "                    gives the same rows\n"
     "  --month YYYY-MM   (demo) the month of the movements (default: the current one)\n"
     "  --with-errors     (demo) add three movements that the export must refuse\n"
