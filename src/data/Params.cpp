@@ -18,11 +18,6 @@ void TParam::SetAsInteger(int32_t v)
     m_value = Variant(v);
     m_dataType = TFieldType::Integer;
 }
-void TParam::SetAsLargeInt(int64_t v)
-{
-    m_value = Variant(v);
-    m_dataType = TFieldType::LargeInt;
-}
 void TParam::SetAsFloat(double v)
 {
     m_value = Variant(v);

@@ -34,7 +34,6 @@ public:
     void SetAsString(const QString &v);
     void SetAsSmallInt(int16_t v);
     void SetAsInteger(int32_t v);
-    void SetAsLargeInt(int64_t v);
     void SetAsFloat(double v);
     void SetAsDate(TDateTime v);
     void SetAsDateTime(TDateTime v);
