@@ -215,11 +215,11 @@ void TDataSet::LoadPacket(TDataPacket packet)
     if (packet.store) {
         rows = std::move(*packet.store);
         packet.store.reset();
-        for (int i : convert)
-            for (int r = 0; r < rows.RowCount(); ++r)
-                rows.SetValue(r, i, CoerceToFieldType(rows.Value(r, i), defs[i].type));
+        for (int i : convert) {
+            const TFieldType type = defs[i].type;
+            rows.ConvertColumn(i, [type](const Variant &v) { return CoerceToFieldType(v, type); });
+        }
     } else {
-        rows.Reserve(static_cast<int>(packet.rows.size()));
         for (auto &row : packet.rows) {
             row.resize(static_cast<size_t>(defs.size()), Variant::Null());
             for (int i : convert)

@@ -1,12 +1,28 @@
 #include "data/RowStore.h"
 
+#include <QStringView>
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-// A text cell: its offset in the text buffer and its length.
+// A text cell is either one of the shared texts (the top bit set, its index
+// below) or a place in a text block: the block, the offset in it and the
+// length.
+constexpr uint64_t SharedBit = uint64_t(1) << 63;
 constexpr int LengthBits = 24;
+constexpr int OffsetBits = 16;
 constexpr uint64_t MaxLength = (uint64_t(1) << LengthBits) - 1;
+constexpr uint64_t OffsetMask = (uint64_t(1) << OffsetBits) - 1;
+// Units of a text block; a longer text has a block of its own.
+constexpr uint32_t BlockUnits = 32768;
+static_assert(BlockUnits <= OffsetMask + 1);
+
+// Texts kept once, at most; past that, new texts go to the blocks.
+constexpr qsizetype MaxSharedTexts = 65536;
+// A column shows after this many texts whether its texts repeat: when fewer
+// than half were repeats, it stops looking its texts up.
+constexpr int SharingTrial = 4096;
 
 uint64_t DoubleBits(double d)
 {
@@ -25,14 +41,6 @@ double BitsDouble(uint64_t bits)
 } // namespace
 
 TRowStore::TRowStore(int columns) : m_columns(static_cast<size_t>(columns)) {}
-
-void TRowStore::Reserve(int rows)
-{
-    for (Column &c : m_columns) {
-        c.states.reserve(static_cast<size_t>(rows));
-        (c.mixed ? c.variants.reserve(static_cast<size_t>(rows)) : c.cells.reserve(static_cast<size_t>(rows)));
-    }
-}
 
 bool TRowStore::Compact(Variant::Kind kind)
 {
@@ -54,22 +62,61 @@ bool TRowStore::Compact(Variant::Kind kind)
     }
 }
 
-uint64_t TRowStore::TextCell(const QString &text)
+uint64_t TRowStore::BlockText(const QString &text)
 {
-    const uint64_t offset = m_text.size();
-    m_text.insert(m_text.end(), reinterpret_cast<const char16_t *>(text.constData()),
-                  reinterpret_cast<const char16_t *>(text.constData()) + text.size());
-    return (offset << LengthBits) | static_cast<uint64_t>(text.size());
+    const auto length = static_cast<uint32_t>(text.size());
+    if (length == 0)
+        return 0;
+    const bool ownBlock = length > BlockUnits;
+    if (ownBlock || m_blocks.empty() || m_blocks[m_current].capacity - m_blocks[m_current].size < length) {
+        TextBlock block;
+        block.capacity = std::max(length, BlockUnits);
+        block.units = std::make_unique<char16_t[]>(block.capacity);
+        m_blocks.push_back(std::move(block));
+        if (!ownBlock)
+            m_current = m_blocks.size() - 1;
+    }
+    const size_t index = ownBlock ? m_blocks.size() - 1 : m_current;
+    TextBlock &block = m_blocks[index];
+    const uint32_t offset = block.size;
+    std::memcpy(block.units.get() + offset, text.constData(), length * sizeof(char16_t));
+    block.size += length;
+    return (static_cast<uint64_t>(index) << (OffsetBits + LengthBits)) | (static_cast<uint64_t>(offset) << LengthBits) | length;
+}
+
+uint64_t TRowStore::TextCell(Column &c, const QString &text)
+{
+    if (!c.sharesTexts)
+        return BlockText(text);
+    ++c.textsSeen;
+    const auto found = m_sharedIndex.constFind(text);
+    if (found != m_sharedIndex.constEnd()) {
+        ++c.textsShared;
+        return SharedBit | *found;
+    }
+    if (c.textsSeen >= SharingTrial && c.textsShared * 2 < c.textsSeen)
+        c.sharesTexts = false;
+    if (!c.sharesTexts || m_shared.size() >= static_cast<size_t>(MaxSharedTexts))
+        return BlockText(text);
+    const auto index = static_cast<uint32_t>(m_shared.size());
+    m_shared.push_back(text);
+    m_sharedIndex.insert(text, index);
+    return SharedBit | index;
 }
 
 QString TRowStore::Text(uint64_t cell) const
 {
-    const size_t offset = static_cast<size_t>(cell >> LengthBits);
-    const qsizetype length = static_cast<qsizetype>(cell & MaxLength);
-    return QString(reinterpret_cast<const QChar *>(m_text.data() + offset), length);
+    if (cell & SharedBit)
+        return m_shared[static_cast<size_t>(cell & ~SharedBit)];
+    const auto length = static_cast<qsizetype>(cell & MaxLength);
+    if (length == 0)
+        return QString(QLatin1String(""));
+    const TextBlock &block = m_blocks[static_cast<size_t>(cell >> (OffsetBits + LengthBits))];
+    const auto offset = static_cast<size_t>((cell >> LengthBits) & OffsetMask);
+    return QString(reinterpret_cast<const QChar *>(block.units.get() + offset), length);
 }
 
-uint64_t TRowStore::ToCell(const Variant &v)
+uint64_t TRowStore::ToCell(Column &c, const Variant &v)
 {
     switch (v.kind()) {
     case Variant::Kind::Single:
@@ -77,7 +124,7 @@ uint64_t TRowStore::ToCell(const Variant &v)
     case Variant::Kind::Date: return DoubleBits(v.AsDate());
     case Variant::Kind::Currency: return static_cast<uint64_t>(v.AsCurrencyUnits());
     case Variant::Kind::Boolean: return v.AsBoolean() ? 1 : 0;
-    case Variant::Kind::String: return TextCell(v.AsString());
+    case Variant::Kind::String: return TextCell(c, v.AsString());
     default: return static_cast<uint64_t>(v.AsInt64());
     }
 }
@@ -105,7 +152,6 @@ Variant TRowStore::FromCell(Variant::Kind kind, uint64_t cell) const
 void TRowStore::MakeMixed(Column &c)
 {
     c.variants.clear();
-    c.variants.reserve(c.states.capacity());
     for (size_t r = 0; r < c.states.size(); ++r)
         c.variants.push_back(c.states[r] == State::Value  ? FromCell(c.kind, c.cells[r])
                              : c.states[r] == State::Null ? Variant::Null()
@@ -136,10 +182,8 @@ bool TRowStore::IsNull(int row, int column) const
     return c.mixed ? c.variants[r].IsEmptyOrNull() : c.states[r] != State::Value;
 }
 
-void TRowStore::SetValue(int row, int column, const Variant &value)
+void TRowStore::Store(Column &c, size_t r, const Variant &value)
 {
-    Column &c = m_columns[static_cast<size_t>(column)];
-    const auto r = static_cast<size_t>(row);
     if (!c.mixed && !value.IsEmptyOrNull()) {
         const bool fits = value.kind() == c.kind || (c.kind == Variant::Kind::Null && Compact(value.kind()));
         const bool tooLong = value.IsString() && static_cast<uint64_t>(value.AsString().size()) > MaxLength;
@@ -159,8 +203,42 @@ void TRowStore::SetValue(int row, int column, const Variant &value)
         c.states[r] = State::Empty;
     } else {
         c.states[r] = State::Value;
-        c.cells[r] = ToCell(value);
+        c.cells[r] = ToCell(c, value);
     }
+}
+
+void TRowStore::SetValue(int row, int column, const Variant &value)
+{
+    Store(m_columns[static_cast<size_t>(column)], static_cast<size_t>(row), value);
+}
+
+void TRowStore::ConvertColumn(int column, const std::function<Variant(const Variant &)> &convert)
+{
+    Column &old = m_columns[static_cast<size_t>(column)];
+    Column converted;
+    // The converted texts repeat as the column's own did.
+    converted.sharesTexts = old.sharesTexts;
+    converted.states.resize(static_cast<size_t>(m_rows), State::Null);
+    converted.cells.resize(static_cast<size_t>(m_rows), 0);
+    const bool blockTexts = !old.mixed && old.kind == Variant::Kind::String;
+    for (size_t r = 0; r < static_cast<size_t>(m_rows); ++r) {
+        const Variant before = Value(static_cast<int>(r), column);
+        const Variant after = convert(before);
+        // A text that only lost its end keeps its place in its block.
+        if (blockTexts && !converted.mixed && old.states[r] == State::Value && !(old.cells[r] & SharedBit) && after.IsString() &&
+            (converted.kind == Variant::Kind::String || converted.kind == Variant::Kind::Null)) {
+            const QString text = after.AsString();
+            const QString source = before.AsString();
+            if (text.size() <= source.size() && QStringView(source).left(text.size()) == text) {
+                converted.kind = Variant::Kind::String;
+                converted.states[r] = State::Value;
+                converted.cells[r] = text.isEmpty() ? 0 : (old.cells[r] & ~MaxLength) | static_cast<uint64_t>(text.size());
+                continue;
+            }
+        }
+        Store(converted, r, after);
+    }
+    old = std::move(converted);
 }
 
 int TRowStore::AppendRow()
@@ -211,18 +289,17 @@ void TRowStore::RemoveRow(int row)
 
 void TRowStore::Clear()
 {
-    const int columns = ColumnCount();
-    m_columns.clear();
-    m_columns.resize(static_cast<size_t>(columns));
-    m_text.clear();
-    m_text.shrink_to_fit();
-    m_rows = 0;
+    *this = TRowStore(ColumnCount());
 }
 
 size_t TRowStore::MemoryUsed() const
 {
-    size_t bytes = m_text.capacity() * sizeof(char16_t);
+    size_t bytes = 0;
+    for (const TextBlock &b : m_blocks)
+        bytes += b.capacity * sizeof(char16_t);
+    for (const QString &s : m_shared)
+        bytes += sizeof(QString) + static_cast<size_t>(s.capacity()) * sizeof(char16_t);
     for (const Column &c : m_columns)
-        bytes += c.states.capacity() + c.cells.capacity() * sizeof(uint64_t) + c.variants.capacity() * sizeof(Variant);
+        bytes += c.states.size() + c.cells.size() * sizeof(uint64_t) + c.variants.size() * sizeof(Variant);
     return bytes;
 }

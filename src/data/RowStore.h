@@ -2,17 +2,24 @@
 
 #include "platform/Variant.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <vector>
 
 using TRow = std::vector<Variant>;
 
 // Rows held by column: a column whose values are all of one kind (a number,
-// a date, a flag or a text) keeps eight bytes a cell, and its texts sit in
-// one shared buffer of UTF-16 units, so a cell costs no allocation of its
-// own. A column that mixes kinds, or holds binary data or arrays, keeps
-// variants. Null and empty cells are marked apart, as the variants tell them.
+// a date, a flag or a text) keeps eight bytes a cell. Columns grow in small
+// blocks, so a growing store never copies itself into a buffer twice its
+// size. A text that repeats (an account, a nature, a code) is kept once and
+// shared by its cells; other texts sit in shared blocks of UTF-16 units, so
+// no cell costs an allocation of its own. A column that mixes kinds, or holds
+// binary data or arrays, keeps variants. Null and empty cells are marked
+// apart, as the variants tell them.
 class TRowStore
 {
 public:
@@ -20,11 +27,12 @@ public:
 
     int ColumnCount() const { return static_cast<int>(m_columns.size()); }
     int RowCount() const { return m_rows; }
-    void Reserve(int rows);
 
     Variant Value(int row, int column) const;
     bool IsNull(int row, int column) const; // null or empty
     void SetValue(int row, int column, const Variant &value);
+    // Every value of a column through `convert`, the column rebuilt once.
+    void ConvertColumn(int column, const std::function<Variant(const Variant &)> &convert);
 
     // A new row of nulls at the end; its index.
     int AppendRow();
@@ -43,19 +51,33 @@ private:
     {
         Variant::Kind kind = Variant::Kind::Null; // Null: no value seen yet
         bool mixed = false;                       // values kept as variants
-        std::vector<State> states;
-        std::vector<uint64_t> cells;
-        std::vector<Variant> variants;
+        bool sharesTexts = true;                  // repeated texts kept once
+        int textsSeen = 0;
+        int textsShared = 0;
+        std::deque<State> states;
+        std::deque<uint64_t> cells;
+        std::deque<Variant> variants;
+    };
+    struct TextBlock
+    {
+        std::unique_ptr<char16_t[]> units;
+        uint32_t size = 0;
+        uint32_t capacity = 0;
     };
 
     static bool Compact(Variant::Kind kind);
+    void Store(Column &c, size_t row, const Variant &value);
     void MakeMixed(Column &c);
-    uint64_t TextCell(const QString &text);
+    uint64_t TextCell(Column &c, const QString &text);
+    uint64_t BlockText(const QString &text);
     QString Text(uint64_t cell) const;
     Variant FromCell(Variant::Kind kind, uint64_t cell) const;
-    uint64_t ToCell(const Variant &v);
+    uint64_t ToCell(Column &c, const Variant &v);
 
     std::vector<Column> m_columns;
-    std::vector<char16_t> m_text;
+    std::vector<TextBlock> m_blocks;
+    size_t m_current = 0; // the block new short texts go to
+    std::vector<QString> m_shared;
+    QHash<QString, uint32_t> m_sharedIndex;
     int m_rows = 0;
 };

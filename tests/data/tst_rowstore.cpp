@@ -19,6 +19,8 @@ private slots:
     void mixedKindsKeepEachValue();
     void rowsAreReplacedAndRemoved();
     void oneKindColumnsAreCompact();
+    void textsOfEveryLengthReadBack();
+    void convertedColumnsStayCompact();
 };
 
 void TstRowStore::valuesReadBackWithTheirKind_data()
@@ -97,12 +99,58 @@ void TstRowStore::oneKindColumnsAreCompact()
         store.AppendRow(TRow{Variant(int16_t(i % 6)), Variant(QStringLiteral("D")), Variant(QStringLiteral("51050601")),
                              Variant(double(800000000 + i)), Variant(1234.5 + i), Variant(QStringLiteral("101")),
                              Variant(QStringLiteral("3"))});
-    // Seven cells of nine bytes and 14 UTF-16 units of text a row; the
-    // vectors may hold up to twice what they use.
+    // Seven cells of nine bytes a row: the repeated texts are kept once, and
+    // the blocks the columns grow by add little.
     const double perRow = double(store.MemoryUsed()) / Rows;
-    QVERIFY2(perRow < 2 * (7 * 9 + 14 * 2), qPrintable(QString::number(perRow)));
+    QVERIFY2(perRow < 1.1 * 7 * 9, qPrintable(QString::number(perRow)));
     QCOMPARE(store.Value(Rows - 1, 2).ToString(), QStringLiteral("51050601"));
     QCOMPARE(store.Value(Rows - 1, 3).AsDouble(), double(800000000 + Rows - 1));
+}
+
+void TstRowStore::textsOfEveryLengthReadBack()
+{
+    // Texts that never repeat, empty ones, one longer than a text block and
+    // a column that repeats only after many distinct values.
+    TRowStore store(2);
+    std::vector<QString> texts;
+    for (int i = 0; i < 20000; ++i)
+        texts.push_back(i % 97 == 0 ? QString() : QStringLiteral("observación %1 ").arg(i).repeated(1 + i % 7));
+    texts[5000] = QString(40000, QLatin1Char('x')) + QStringLiteral("fin");
+    for (size_t i = 0; i < texts.size(); ++i)
+        store.AppendRow(TRow{Variant(texts[i]), Variant(QStringLiteral("cuenta %1").arg(i % 9000))});
+    for (int r = 0; r < store.RowCount(); ++r) {
+        QCOMPARE(store.Value(r, 0).AsString(), texts[size_t(r)]);
+        QCOMPARE(store.Value(r, 1).AsString(), QStringLiteral("cuenta %1").arg(r % 9000));
+    }
+}
+
+void TstRowStore::convertedColumnsStayCompact()
+{
+    // As a dataset converts what the database gave to its declared fields:
+    // integers to a narrower kind, texts without their trailing blanks.
+    constexpr int Rows = 50000;
+    TRowStore store(2);
+    for (int i = 0; i < Rows; ++i)
+        store.AppendRow(TRow{Variant(int64_t(i % 300)), Variant(QStringLiteral("texto único %1   ").arg(i))});
+    const size_t before = store.MemoryUsed();
+    store.ConvertColumn(0, [](const Variant &v) { return Variant(v.AsSmallInt()); });
+    store.ConvertColumn(1, [](const Variant &v) {
+        QString text = v.AsString();
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        return Variant(text);
+    });
+    // Only the texts kept once before the column showed that they do not
+    // repeat are written again.
+    QVERIFY2(store.MemoryUsed() < before * 11 / 10, qPrintable(QStringLiteral("%1 > %2").arg(store.MemoryUsed()).arg(before)));
+    for (int r = 0; r < Rows; r += 997) {
+        QCOMPARE(int(store.Value(r, 0).kind()), int(Variant::Kind::Int16));
+        QCOMPARE(store.Value(r, 0).AsInteger(), r % 300);
+        QCOMPARE(store.Value(r, 1).AsString(), QStringLiteral("texto único %1").arg(r));
+    }
+    // A cell set after the conversion keeps the converted kind.
+    store.SetValue(1, 0, Variant(int16_t(-4)));
+    QCOMPARE(store.Value(1, 0).AsInteger(), -4);
 }
 
 QTEST_GUILESS_MAIN(TstRowStore)
