@@ -141,6 +141,9 @@ struct Section
     bool scientific = false;
     int expDigits = 0;
     bool expPlusSign = false;
+    // Only zeros, with at most one point after the first: every digit place
+    // is written, so the text is the rounded digits padded with zeros.
+    bool zerosOnly = false;
 };
 
 QList<QString> SplitSections(const QString &picture)
@@ -201,7 +204,33 @@ Section Scan(const QString &text)
     }
     if (s.decimalIndex < 0)
         s.decimalIndex = s.digitCount;
+    s.zerosOnly = !text.isEmpty() && text[0] == QLatin1Char('0') && text.count(QLatin1Char('.')) <= 1 &&
+                  text.count(QLatin1Char('0')) + text.count(QLatin1Char('.')) == text.size();
     return s;
+}
+
+// Render for a section of zeros only, written straight into the text.
+QString RenderZeros(const Section &s, Digits d, bool minus, const TFormatSettings &fs)
+{
+    const int decimals = s.digitCount - s.decimalIndex;
+    d = RoundDigits(d, decimals);
+    const bool sign = minus && !d.digits.empty();
+    const int valueDigits = qMax(d.exponent, 0);
+    const int intDigits = qMax(valueDigits, s.decimalIndex);
+    QString out(qsizetype(sign) + intDigits + (decimals > 0 ? 1 + decimals : 0), Qt::Uninitialized);
+    QChar *p = out.data();
+    if (sign)
+        *p++ = QLatin1Char('-');
+    for (int i = intDigits - valueDigits; i > 0; --i)
+        *p++ = QLatin1Char('0');
+    for (int i = 0; i < valueDigits; ++i)
+        *p++ = QLatin1Char(DigitAt(d, i));
+    if (decimals > 0) {
+        *p++ = fs.DecimalSeparator;
+        for (int i = 0; i < decimals; ++i)
+            *p++ = QLatin1Char(DigitAt(d, d.exponent + i));
+    }
+    return out;
 }
 
 // Writes one section for a non-negative magnitude given by its shortest digits.
@@ -377,6 +406,8 @@ QString FormatFloat(const QString &picture, double value, const TFormatSettings 
     const bool isZero = RoundDigits(digits, positive.digitCount - positive.decimalIndex).digits.empty();
     if (isZero && sections.size() >= 3 && !sections[2].text.isEmpty())
         return Render(sections[2], Digits{}, false, fs);
+    if (sections.size() == 1 && positive.zerosOnly)
+        return RenderZeros(positive, digits, value < 0 && !isZero, fs);
     if (value < 0 && !isZero) {
         if (sections.size() >= 2 && !sections[1].text.isEmpty())
             return Render(sections[1], digits, false, fs);
@@ -393,6 +424,10 @@ QString FloatToStr(double value, const TFormatSettings &fs)
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0)
         return QStringLiteral("0");
+    // A whole number below 10^15 has at most 15 digits: it is written as
+    // it is, with no rounding to do.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(static_cast<int64_t>(value));
     Digits d = Shortest(std::fabs(value), 14);
     if (!Representable(d)) {
         // Next to the largest double, 15 digits rounded up name a number

@@ -18,6 +18,8 @@ private slots:
     void sections();
     void halvesRoundAwayFromZero_data();
     void halvesRoundAwayFromZero();
+    void zeroPicturesWriteAsTheGeneralForm_data();
+    void zeroPicturesWriteAsTheGeneralForm();
     void roundToDecimals_data();
     void roundToDecimals();
     void notANumber();
@@ -26,6 +28,7 @@ private slots:
     void floatToStr();
     void floatToStrReadsBack_data();
     void floatToStrReadsBack();
+    void floatToStrOfWholeNumbers();
     void floatToStrOfTheLargestReadsBack_data();
     void floatToStrOfTheLargestReadsBack();
 
@@ -211,6 +214,40 @@ void TestNumberFormat::halvesRoundAwayFromZero()
     QCOMPARE(FormatFloat(picture, value, RegionalSettings::Point()), expected);
 }
 
+// A picture of zeros alone is written by a shorter path. With an empty
+// negative section added, the same picture goes the general way, which must
+// give the same text.
+void TestNumberFormat::zeroPicturesWriteAsTheGeneralForm_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("amount") << QStringLiteral("0.00");
+    QTest::newRow("two places") << QStringLiteral("00");
+    QTest::newRow("wide") << QStringLiteral("0000.0000");
+    QTest::newRow("point, no decimals") << QStringLiteral("0.");
+    QTest::newRow("one zero") << QStringLiteral("0");
+}
+
+void TestNumberFormat::zeroPicturesWriteAsTheGeneralForm()
+{
+    QFETCH(QString, picture);
+    std::vector<double> values = {0.0, -0.0, 0.005, -0.005, 0.004999, 0.5, -0.5, 1.005, 2.675, 9.995, -9.995,
+                                  99.999, 1234.5, -1234.5, 1e15, 123456789012.345, 1e-300, 5e-324, 1e300, -1e300,
+                                  std::numeric_limits<double>::max()};
+    // And a spread of magnitudes, signs and fractions.
+    uint64_t state = 88172645463325252ULL;
+    for (int i = 0; i < 2000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double unit = static_cast<double>(state >> 11) / 9007199254740992.0;
+        values.push_back((i % 2 ? -1 : 1) * unit * std::pow(10.0, i % 19 - 6));
+        values.push_back(std::round(unit * 1e6) / 200.0); // halves of cents
+    }
+    for (const double v : values)
+        for (const TFormatSettings &fs : {RegionalSettings::Point(), RegionalSettings::Comma()})
+            QCOMPARE(FormatFloat(picture, v, fs), FormatFloat(picture + QLatin1Char(';'), v, fs));
+}
+
 void TestNumberFormat::roundToDecimals_data()
 {
     QTest::addColumn<double>("value");
@@ -306,6 +343,18 @@ void TestNumberFormat::floatToStr()
     QFETCH(QString, comma);
     QCOMPARE(FloatToStr(value, RegionalSettings::Point()), point);
     QCOMPARE(FloatToStr(value, RegionalSettings::Comma()), comma);
+}
+
+// Whole numbers below 10^15 are written by a shorter path: as the general
+// form with 15 digits writes them.
+void TestNumberFormat::floatToStrOfWholeNumbers()
+{
+    for (const double v : {1.0, -1.0, 7.0, 800000001.0, -123456789.0, 999999999999999.0, -999999999999999.0, 1e14,
+                           562949953421311.0})
+        QCOMPARE(FloatToStr(v, RegionalSettings::Point()), QString::number(v, 'f', 0));
+    // From 10^15 on, the exponent form.
+    QCOMPARE(FloatToStr(1e15, RegionalSettings::Point()), QStringLiteral("1E15"));
+    QCOMPARE(FloatToStr(-1234567890123456.0, RegionalSettings::Point()), QStringLiteral("-1.23456789012346E15"));
 }
 
 void TestNumberFormat::floatToStrReadsBack_data()
