@@ -271,7 +271,7 @@ void TDtmNmPlSol::Procesar()
     while (!QryData->Eof()) {
         try {
             ProcesarLinea();
-            CountLine(Inputs());
+            CountLine();
         } catch (const EDatabaseUnavailable &) {
             // The database is gone, not this group's data: every group
             // after it would fail the same way, so the run ends here.
@@ -288,12 +288,11 @@ void TDtmNmPlSol::Procesar()
     }
 }
 
-void TDtmNmPlSol::CountLine(const RunInputs &in)
+void TDtmNmPlSol::CountLine()
 {
     ++m_tally.lines;
-    const int64_t cents = CentsOf(AmountField(in.valTran->AsFloat()));
-    // The line builder puts the amount in the debit column for "D" alone.
-    if (in.natTran->AsString() == QLatin1String("D"))
+    const int64_t cents = CentsOf(m_lineAmount);
+    if (m_lineIsDebit)
         m_tally.debitCents += cents;
     else
         m_tally.creditCents += cents;
@@ -429,9 +428,12 @@ void TDtmNmPlSol::ProcesarLinea()
     QString line = in.dateText;
     const QString account = in.codCuen->AsString();
     line += LeftAlignedKeepingEnd(12, account);
-    const QString amount = AmountField(in.valTran->AsFloat());
+    m_lineAmount = AmountField(in.valTran->AsFloat());
+    const QString &amount = m_lineAmount;
     const QString &zero = in.zeroAmount;
-    if (natTran.AsString() == QLatin1String("D"))
+    // The amount goes in the debit column for "D" alone.
+    m_lineIsDebit = natTran.AsString() == QLatin1String("D");
+    if (m_lineIsDebit)
         line += amount + zero;
     else
         line += zero + amount;

@@ -113,9 +113,12 @@ private:
 
     void LoadAccountingCodes(int16_t company);
     void LoadThirdParties(int16_t company);
-    void CountLine(const RunInputs &in);
+    void CountLine();
 
     Tally m_tally;
+    // The amount field of the line just written and whether it was a debit.
+    QString m_lineAmount;
+    bool m_lineIsDebit = false;
 
     // Within one run the masters do not change: a company's accounting codes
     // and third parties come in one request each, and each related name is
