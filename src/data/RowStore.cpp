@@ -221,7 +221,18 @@ void TRowStore::ConvertColumn(int column, const std::function<Variant(const Vari
     converted.states.resize(static_cast<size_t>(m_rows), State::Null);
     converted.cells.resize(static_cast<size_t>(m_rows), 0);
     const bool blockTexts = !old.mixed && old.kind == Variant::Kind::String;
+    // A text kept once converts once: its cell after the conversion, by
+    // its index among the shared texts.
+    constexpr uint64_t NotConverted = ~uint64_t(0);
+    std::vector<uint64_t> sharedConverted(blockTexts ? m_shared.size() : 0, NotConverted);
     for (size_t r = 0; r < static_cast<size_t>(m_rows); ++r) {
+        const bool shared = blockTexts && old.states[r] == State::Value && (old.cells[r] & SharedBit);
+        const size_t sharedIndex = shared ? static_cast<size_t>(old.cells[r] & ~SharedBit) : 0;
+        if (shared && !converted.mixed && sharedConverted[sharedIndex] != NotConverted) {
+            converted.states[r] = State::Value;
+            converted.cells[r] = sharedConverted[sharedIndex];
+            continue;
+        }
         const Variant before = Value(static_cast<int>(r), column);
         const Variant after = convert(before);
         // A text that only lost its end keeps its place in its block.
@@ -237,6 +248,8 @@ void TRowStore::ConvertColumn(int column, const std::function<Variant(const Vari
             }
         }
         Store(converted, r, after);
+        if (shared && !converted.mixed && converted.kind == Variant::Kind::String && converted.states[r] == State::Value)
+            sharedConverted[sharedIndex] = converted.cells[r];
     }
     old = std::move(converted);
 }
