@@ -28,9 +28,17 @@ constexpr int kRatioRightEdge = 576;
 constexpr int kRatioWidth = 160;
 
 // The 'position/maximum ' text, with its one trailing space.
+// "position/maximum ", with the maximum's part written once for the many
+// steps that share it.
 QString RatioText(int position, int maximum)
 {
-    return QString::number(position) + u'/' + QString::number(maximum) + u' ';
+    thread_local int lastMaximum = -1;
+    thread_local QString maximumPart;
+    if (maximum != lastMaximum || maximumPart.isEmpty()) {
+        maximumPart = u'/' + QString::number(maximum) + u' ';
+        lastMaximum = maximum;
+    }
+    return QString::number(position) + maximumPart;
 }
 
 QLabel *MakeLabel(QWidget *parent, const char *name, const QRect &geometry, Qt::Alignment alignment)
