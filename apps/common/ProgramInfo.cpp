@@ -1,5 +1,8 @@
 #include "ProgramInfo.h"
 
+#include <QDate>
+#include <QLocale>
+
 #include <cstdio>
 
 namespace ProgramInfo {
@@ -7,6 +10,12 @@ namespace ProgramInfo {
 QString Version()
 {
     return QStringLiteral(VALTIQ_VERSION);
+}
+
+QString VersionDate()
+{
+    const QDate built = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+    return QStringLiteral("%1;%2").arg(Version(), built.toString(Qt::ISODate));
 }
 
 QString VersionLine(const QString &program)

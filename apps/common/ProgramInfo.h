@@ -8,6 +8,10 @@ namespace ProgramInfo {
 // The project's version, as the build gives it.
 QString Version();
 
+// The version and the date it was built, as "version;yyyy-mm-dd": what a
+// host tells the module it loads.
+QString VersionDate();
+
 // "PROGRAM VERSION", the answer to --version.
 QString VersionLine(const QString &program);
 

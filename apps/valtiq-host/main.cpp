@@ -14,8 +14,6 @@
 #include "platform/FormatSettings.h"
 
 #include <QApplication>
-#include <QDate>
-#include <QLocale>
 #include <QTimer>
 
 #include <cstdio>
@@ -27,13 +25,6 @@ constexpr int kScreenshotDelayMs = 1200;
 void Complain(const QString &text)
 {
     std::fprintf(stderr, "valtiq-host: %s\n", text.toLocal8Bit().constData());
-}
-
-// The host's version and the date it was built, as "version;yyyy-mm-dd".
-QString VersionDate()
-{
-    const QDate built = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
-    return QStringLiteral("%1;%2").arg(ProgramInfo::Version(), built.toString(Qt::ISODate));
 }
 
 QStringList RawArguments(int argc, char **argv)
@@ -93,7 +84,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const uint32_t handle = plugin.Load(QStringLiteral("DCOM"), options.alias, options.server, options.user, password,
-                                        options.company, QString(), VersionDate());
+                                        options.company, QString(), ProgramInfo::VersionDate());
     QWidget *form = handle ? WindowHandles::Find(handle) : nullptr;
     if (!form) {
         Complain(handle ? QStringLiteral("no window behind the handle %1 the module returned").arg(handle)
