@@ -11,7 +11,12 @@ void TDataSetModel::SetDataSet(TDataSet *dataSet)
         disconnect(m_dataSet, nullptr, this, nullptr);
     m_dataSet = dataSet;
     if (dataSet) {
-        connect(dataSet, &TDataSet::Opened, this, &TDataSetModel::Reset);
+        // Opening loads the rows, which resets the model already; a second
+        // reset would only fit the grid's widths again.
+        connect(dataSet, &TDataSet::Opened, this, [this] {
+            if (!m_showsOpenDataSet)
+                Reset();
+        });
         connect(dataSet, &TDataSet::Closed, this, &TDataSetModel::Reset);
         connect(dataSet, &TDataSet::RowsChanged, this, &TDataSetModel::Reset);
     }
@@ -28,6 +33,7 @@ void TDataSetModel::Reset()
 {
     beginResetModel();
     m_fieldIndexes.clear();
+    m_showsOpenDataSet = false;
     // The functions here read the guarded pointer once: each read checks
     // anew whether the data set is alive, so a null test covers only itself.
     if (TDataSet *dataSet = m_dataSet; dataSet && dataSet->Active()) {
@@ -40,6 +46,7 @@ void TDataSetModel::Reset()
                 m_fieldIndexes.push_back(f ? f->Index() : -1);
             }
         }
+        m_showsOpenDataSet = true;
     }
     endResetModel();
 }

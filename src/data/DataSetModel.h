@@ -31,4 +31,5 @@ private:
     QPointer<TDataSet> m_dataSet;
     QStringList m_columns;
     std::vector<int> m_fieldIndexes;
+    bool m_showsOpenDataSet = false; // reset last while the data set was open
 };

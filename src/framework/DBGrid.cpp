@@ -122,6 +122,8 @@ TDBGrid::TDBGrid(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // The view's hint for a column's values measures this many rows.
+    horizontalHeader()->setResizeContentsPrecision(FittedRows);
     // A reset (the dataset opened, closed or changed rows) forgets the
     // widths and may bring other fields.
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {

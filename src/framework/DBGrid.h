@@ -92,10 +92,14 @@ public:
 
     // When set, a column is never narrower than what it draws: its title in
     // bold (the header shows the sections of a selected row so) and the
-    // widest of its values among the rows a view measures, up to
-    // MaxFittedValueWidth; a column's Width is the least it takes.
+    // widest of its values among the rows measured, up to
+    // MaxFittedValueWidth; a column's Width is the least it takes. At most
+    // FittedRows rows are measured: those shown and the ones next to them
+    // (from the first row while the grid is hidden), so fitting costs the
+    // same on a million rows as on a thousand.
     void SetFitWidthsToContents(bool fit);
     static constexpr int MaxFittedValueWidth = 400;
+    static constexpr int FittedRows = 1000;
 
 private:
     friend class TDBGridColumns;

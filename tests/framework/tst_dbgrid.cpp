@@ -1,4 +1,5 @@
 #include "data/ClientDataSet.h"
+#include "data/DataSetModel.h"
 #include "framework/DBGrid.h"
 #include "framework/DataSource.h"
 #include "platform/Exception.h"
@@ -38,6 +39,10 @@ private slots:
     void fittedWidthsHoldWhatIsDrawn_data();
     void fittedWidthsHoldWhatIsDrawn();
     void fittedWidthsFollowTheDataSetUpToALimit();
+    void fittingMeasuresABoundedNumberOfRows_data();
+    void fittingMeasuresABoundedNumberOfRows();
+    void openingResetsTheGridOnce_data();
+    void openingResetsTheGridOnce();
 };
 
 std::unique_ptr<TClientDataSet> TstDBGrid::Movements()
@@ -242,6 +247,66 @@ void TstDBGrid::fittedWidthsFollowTheDataSetUpToALimit()
     QCOMPARE(grid.columnWidth(0), TDBGrid::MaxFittedValueWidth);
     grid.SetDataSet(shortValue.get());
     QCOMPARE(grid.columnWidth(0), narrow);
+}
+
+void TstDBGrid::fittingMeasuresABoundedNumberOfRows_data()
+{
+    QTest::addColumn<int>("wideRow");
+    QTest::addColumn<bool>("fitted");
+    QTest::newRow("the wide value in the first row") << 0 << true;
+    QTest::newRow("the wide value in the last row measured") << TDBGrid::FittedRows - 1 << true;
+    QTest::newRow("the wide value past the rows measured") << TDBGrid::FittedRows << false;
+}
+void TstDBGrid::fittingMeasuresABoundedNumberOfRows()
+{
+    QFETCH(int, wideRow);
+    QFETCH(bool, fitted);
+    const QString wide(30, QLatin1Char('W'));
+    TClientDataSet ds;
+    ds.AddFieldDef(TFieldDef(QStringLiteral("OBS_ERVA"), TFieldType::String, 250));
+    ds.CreateDataSet();
+    for (int r = 0; r <= TDBGrid::FittedRows; ++r) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("OBS_ERVA")).SetAsString(r == wideRow ? wide : QStringLiteral("a"));
+        ds.Post();
+    }
+    TDBGrid grid;
+    grid.SetFitWidthsToContents(true);
+    grid.Columns().Add(QStringLiteral("OBS_ERVA"), QStringLiteral("Obs"), 10);
+    grid.SetDataSet(&ds);
+    QCOMPARE(grid.model()->rowCount(), TDBGrid::FittedRows + 1);
+    const int wideWidth = QFontMetrics(grid.font()).horizontalAdvance(wide);
+    QVERIFY(wideWidth < TDBGrid::MaxFittedValueWidth);
+    QCOMPARE(grid.columnWidth(0) >= wideWidth, fitted);
+}
+
+void TstDBGrid::openingResetsTheGridOnce_data()
+{
+    QTest::addColumn<bool>("fromXml");
+    QTest::newRow("opened") << false;
+    QTest::newRow("loaded from a data packet") << true;
+}
+void TstDBGrid::openingResetsTheGridOnce()
+{
+    QFETCH(bool, fromXml);
+    const QString xml = Movements()->XMLData();
+    TClientDataSet ds;
+    ds.AddFieldDef(TFieldDef(QStringLiteral("COD_CONT"), TFieldType::String, 10, QStringLiteral("Cuenta")));
+    TDBGrid grid;
+    grid.SetFitWidthsToContents(true);
+    grid.SetDataSet(&ds);
+    QSignalSpy resets(grid.DataModel(), &QAbstractItemModel::modelReset);
+    fromXml ? ds.SetXMLData(xml) : ds.CreateDataSet();
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(grid.model()->rowCount(), fromXml ? 3 : 0);
+    QCOMPARE(Header(grid, 0), QStringLiteral("Cuenta"));
+    // Closed, it shows nothing; opened again, its rows once more.
+    ds.Close();
+    QCOMPARE(resets.count(), 2);
+    QCOMPARE(grid.model()->rowCount(), 0);
+    fromXml ? ds.SetXMLData(xml) : ds.CreateDataSet();
+    QCOMPARE(resets.count(), 3);
+    QCOMPARE(grid.model()->rowCount(), fromXml ? 3 : 0);
 }
 
 QTEST_MAIN(TstDBGrid)
