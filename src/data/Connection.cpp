@@ -2,6 +2,7 @@
 
 #include "data/RowStore.h"
 #include "data/SqliteFunctions.h"
+#include "data/SqliteRows.h"
 #include "data/StatementWatchdog.h"
 #include "platform/Exception.h"
 
@@ -500,10 +501,23 @@ TDataPacket TConnection::Read(const QString &sql, const TParams &params, bool by
     if (byColumn) {
         packet.store = std::make_shared<TRowStore>(columns);
         TRowStore &store = *packet.store;
-        while (st.query.next()) {
+        auto appendDriversRow = [&] {
             const int row = store.AppendRow();
             for (int c = 0; c < columns; ++c)
                 store.SetValue(row, c, Variant::FromQVariant(st.query.value(c)));
+        };
+        // The driver has read the first row already; SQLite's others come
+        // straight from the statement.
+        if (st.query.next()) {
+            appendDriversRow();
+            QSqlError failure;
+            if (m_dbmsType != TDbmsType::Sqlite || !ReadSqliteRows(st.query, store, failure)) {
+                while (st.query.next())
+                    appendDriversRow();
+            } else if (failure.type() != QSqlError::NoError) {
+                st.query.finish();
+                Fail(QString(), failure);
+            }
         }
     } else {
         while (st.query.next()) {

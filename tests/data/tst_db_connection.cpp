@@ -8,6 +8,7 @@
 
 #include <QSqlQuery>
 #include <QtTest>
+#include <cstring>
 #include <memory>
 
 // The direct path to the database, run on SQLite and on PostgreSQL: bound
@@ -46,6 +47,8 @@ private slots:
     void readsDeclaredFieldTypes();
     void trailingBlanksOfFixedTextGo();
     void aStatementRunAgainTakesNewValues();
+    void rowsReadByColumnAreTheDriversRows();
+    void failureInTheRowsReadsAsTheDrivers();
 
     void conditionalBlocks_data();
     void conditionalBlocks();
@@ -281,6 +284,71 @@ void TstDbConnection::datesKeepTheirTimeWhateverTheSessionZone()
     const TDataPacket found = Db().OpenSQL(QStringLiteral("SELECT COUNT(*) FROM T_MOVI WHERE FEC_PROC = :PFEC"),
                                            Params({{"PFEC", Variant::FromDate(moment)}}));
     QCOMPARE(found.rows[0][0].AsInteger(), 1);
+}
+
+// Rows read by column come, on SQLite, straight from the statement instead
+// of through the driver: every value must be the one the driver gives.
+void TstDbConnection::rowsReadByColumnAreTheDriversRows()
+{
+    Db().ExecSQL(QStringLiteral("CREATE TABLE T_KIND (ID INTEGER, I BIGINT, F DOUBLE PRECISION, T VARCHAR(40), "
+                                "B {IF SQLITE}BLOB{fi}{IF PG}BYTEA{fi})"));
+    Db().ExecSQL(QStringLiteral(
+        "INSERT INTO T_KIND VALUES (1, 4611686018427387904, 0.1, 'ñandú 𝄞', {IF SQLITE}X'00FF10'{fi}{IF PG}'\\x00ff10'{fi}),"
+        " (2, -1, 1e300, '', NULL), (3, NULL, -0.0, '  con blancos  ', {IF SQLITE}X''{fi}{IF PG}''{fi}),"
+        " (4, 0, NULL, NULL, NULL), (5, -9223372036854775808, 2.5, 'fin', NULL)"));
+    // SQLite keeps each value's own kind, whatever the column says.
+    const QString sql = TestSuite::IsPg() ? QStringLiteral("SELECT * FROM T_KIND ORDER BY ID")
+                                          : QStringLiteral("SELECT ID, I, F, T, B, CASE ID WHEN 1 THEN 7 WHEN 2 THEN 'siete' "
+                                                           "WHEN 3 THEN 7.5 WHEN 4 THEN X'07' END AS M FROM T_KIND ORDER BY ID");
+    const TDataPacket byDriver = Db().OpenSQL(sql);
+    const TDataPacket byColumn = Db().OpenSQLByColumn(sql);
+    QVERIFY(byColumn.store);
+    QCOMPARE(byColumn.fields.size(), byDriver.fields.size());
+    QCOMPARE(byColumn.store->RowCount(), int(byDriver.rows.size()));
+    QCOMPARE(byColumn.store->RowCount(), 5);
+    for (int r = 0; r < byColumn.store->RowCount(); ++r)
+        for (int c = 0; c < byColumn.fields.size(); ++c) {
+            const Variant &expected = byDriver.rows[size_t(r)][size_t(c)];
+            const Variant actual = byColumn.store->Value(r, c);
+            const QByteArray where = QStringLiteral("row %1, column %2").arg(r).arg(c).toUtf8();
+            QVERIFY2(actual.kind() == expected.kind(), where.constData());
+            switch (expected.kind()) {
+            case Variant::Kind::Bytes: QVERIFY2(actual.AsBytes() == expected.AsBytes(), where.constData()); break;
+            case Variant::Kind::Double: {
+                const double a = actual.AsDouble(), e = expected.AsDouble();
+                QVERIFY2(std::memcmp(&a, &e, sizeof a) == 0, where.constData());
+                break;
+            }
+            case Variant::Kind::Null: break;
+            default: QVERIFY2(actual.ToString() == expected.ToString(), where.constData());
+            }
+        }
+}
+
+// A statement that fails at its third row fails the same way, and with the
+// same message, read by column or through the driver.
+void TstDbConnection::failureInTheRowsReadsAsTheDrivers()
+{
+    const QString sql = TestSuite::IsPg()
+                            ? QStringLiteral("SELECT CASE WHEN x = 3 THEN 1 / (x - 3) ELSE x END FROM (VALUES (1), (2), (3), (4)) t(x)")
+                            : QStringLiteral("SELECT CASE WHEN x = 3 THEN abs(-9223372036854775807 - 1) ELSE x END "
+                                             "FROM (SELECT 1 AS x UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4)");
+    QStringList messages;
+    for (bool byColumn : {false, true}) {
+        try {
+            byColumn ? Db().OpenSQLByColumn(sql) : Db().OpenSQL(sql);
+            QFAIL("the statement did not fail");
+        } catch (const EDatabaseUnavailable &e) {
+            QFAIL(qPrintable(QStringLiteral("the database was taken for gone: ") + e.Message()));
+        } catch (const EDatabaseError &e) {
+            messages << e.Message();
+        }
+    }
+    QCOMPARE(messages.at(1), messages.at(0));
+    QVERIFY2(messages.at(0).contains(TestSuite::IsPg() ? QStringLiteral("division by zero") : QStringLiteral("integer overflow")),
+             qPrintable(messages.at(0)));
+    // The connection goes on.
+    QCOMPARE(Db().OpenSQLByColumn(QStringLiteral("SELECT 1 AS ONE")).store->Value(0, 0).AsInteger(), 1);
 }
 
 void TstDbConnection::readsDeclaredFieldTypes()
