@@ -36,18 +36,25 @@ void ParamType(SClientDataSet *ds, const char *name, TFieldType type)
     ds->ParamByName(QLatin1String(name)).SetDataType(type);
 }
 
-// A text field: left-aligned and filled after the text; a longer text keeps
-// its last `width` characters.
-QString LeftAlignedKeepingEnd(int16_t width, const QString &text, QChar fill = QLatin1Char(' '))
+// A text field, appended to the line: left-aligned and filled after the
+// text; a longer text keeps its last `width` characters.
+void AppendLeftAlignedKeepingEnd(QString &line, int16_t width, QStringView text, QChar fill = QLatin1Char(' '))
 {
-    return GnTextNumbers::CorregirLongitud(width, text, QLatin1Char('I'), fill, QLatin1Char('I'));
+    GnTextNumbers::AppendCorregido(line, width, text, QLatin1Char('I'), fill, QLatin1Char('I'));
 }
 
 // A number field: right-aligned and filled before the text; a longer text
 // keeps its first `width` characters.
+void AppendRightAlignedKeepingStart(QString &line, int16_t width, QStringView text, QChar fill = QLatin1Char('0'))
+{
+    GnTextNumbers::AppendCorregido(line, width, text, QLatin1Char('D'), fill, QLatin1Char('D'));
+}
+
 QString RightAlignedKeepingStart(int16_t width, const QString &text, QChar fill = QLatin1Char('0'))
 {
-    return GnTextNumbers::CorregirLongitud(width, text, QLatin1Char('D'), fill, QLatin1Char('D'));
+    QString field;
+    AppendRightAlignedKeepingStart(field, width, text, fill);
+    return field;
 }
 
 // A fixed-width line is one record of the file: a line end, a NUL or any
@@ -425,9 +432,12 @@ void TDtmNmPlSol::ProcesarLinea()
 
     const QString relatedKind = RelatedKind(company, codCont.Value());
 
-    QString line = in.dateText;
+    // Every field has its width: a line is under 100 characters.
+    QString line;
+    line.reserve(128);
+    line += in.dateText;
     const QString account = in.codCuen->AsString();
-    line += LeftAlignedKeepingEnd(12, account);
+    AppendLeftAlignedKeepingEnd(line, 12, account);
     m_lineAmount = AmountField(in.valTran->AsFloat());
     const QString &amount = m_lineAmount;
     const QString &zero = in.zeroAmount;
@@ -466,15 +476,15 @@ void TDtmNmPlSol::ProcesarLinea()
     }
 
     if (codTerc.IsNull())
-        line += LeftAlignedKeepingEnd(12, QStringLiteral("0"), QLatin1Char('0'));
+        AppendLeftAlignedKeepingEnd(line, 12, u"0", QLatin1Char('0'));
     else
-        line += RightAlignedKeepingStart(12, FloatToStr(codTerc.AsFloat()));
+        AppendRightAlignedKeepingStart(line, 12, FloatToStr(codTerc.AsFloat()));
     line += lookedUp && thirdPartyType == QLatin1String("C") ? QStringLiteral("0") : QStringLiteral("-");
     line += QString::number(checkDigit);
-    line += LeftAlignedKeepingEnd(9, in.ccoRela->AsString());
+    AppendLeftAlignedKeepingEnd(line, 9, in.ccoRela->AsString());
 
     const int32_t related = StrToInt(in.camRela->AsString());
-    line += LeftAlignedKeepingEnd(20, CampoRelacionado(relatedKind, related));
+    AppendLeftAlignedKeepingEnd(line, 20, CampoRelacionado(relatedKind, related));
     line += QStringLiteral("000");
     BlankControlCharacters(line);
     gTxArcData.WriteLn(line);

@@ -6,25 +6,34 @@
 QString GnTextNumbers::CorregirLongitud(int16_t pSmLongitud, const QString &pStCadena, QChar pChTruncamiento, QChar pChRelleno,
                                         QChar pChJustificacion)
 {
+    if (pStCadena.size() == pSmLongitud)
+        return pStCadena;
+    QString out;
+    AppendCorregido(out, pSmLongitud, pStCadena, pChTruncamiento, pChRelleno, pChJustificacion);
+    return out;
+}
+
+void GnTextNumbers::AppendCorregido(QString &out, int16_t pSmLongitud, QStringView pStCadena, QChar pChTruncamiento,
+                                    QChar pChRelleno, QChar pChJustificacion)
+{
     const qsizetype length = pStCadena.size();
     const qsizetype width = pSmLongitud;
-    if (length == width)
-        return pStCadena;
-    if (width < length) {
+    if (length == width) {
+        out += pStCadena;
+    } else if (width < length) {
         if (width <= 0)
-            return QString();
+            return;
         if (pChTruncamiento == QLatin1Char('D'))
-            return pStCadena.left(width);
-        if (pChTruncamiento == QLatin1Char('I'))
-            return pStCadena.right(width);
-        return QString();
+            out += pStCadena.left(width);
+        else if (pChTruncamiento == QLatin1Char('I'))
+            out += pStCadena.right(width);
+    } else if (pChJustificacion == QLatin1Char('D')) {
+        out.resize(out.size() + width - length, pChRelleno);
+        out += pStCadena;
+    } else if (pChJustificacion == QLatin1Char('I')) {
+        out += pStCadena;
+        out.resize(out.size() + width - length, pChRelleno);
     }
-    const QString fill(width - length, pChRelleno);
-    if (pChJustificacion == QLatin1Char('D'))
-        return fill + pStCadena;
-    if (pChJustificacion == QLatin1Char('I'))
-        return pStCadena + fill;
-    return QString();
 }
 
 QString GnTextNumbers::FormatearNumero(double pExNumero, const QString &pStSeparador, int16_t pSmDecimales)

@@ -4,6 +4,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 
 // Texts fitted to a width and numbers written as text. Stateless; reachable
@@ -15,6 +16,10 @@ struct GnTextNumbers
     // right end and aligns left. Any other selector gives the empty text.
     static QString CorregirLongitud(int16_t pSmLongitud, const QString &pStCadena, QChar pChTruncamiento, QChar pChRelleno,
                                     QChar pChJustificacion);
+    // The same text appended to `out`, for a caller that builds a record
+    // field after field.
+    static void AppendCorregido(QString &out, int16_t pSmLongitud, QStringView pStCadena, QChar pChTruncamiento, QChar pChRelleno,
+                                QChar pChJustificacion);
     // Rounded half away from zero to the decimals, no grouping; a non-empty
     // separator is always written, even with no decimals.
     static QString FormatearNumero(double pExNumero, const QString &pStSeparador, int16_t pSmDecimales);

@@ -85,7 +85,7 @@ void TTextFile::Flush()
         return;
     const qint64 written = m_file->write(m_buffer);
     const bool whole = written == m_buffer.size();
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps its room for the next lines
     if (!whole || !m_file->flush())
         Fail(QStringLiteral("Cannot write file"));
 }
