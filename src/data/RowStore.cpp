@@ -212,6 +212,33 @@ void TRowStore::SetValue(int row, int column, const Variant &value)
     Store(m_columns[static_cast<size_t>(column)], static_cast<size_t>(row), value);
 }
 
+bool TRowStore::SetKnownText(int row, int column, std::string_view utf8)
+{
+    Column &c = m_columns[static_cast<size_t>(column)];
+    if (c.mixed || !c.sharesTexts || (c.kind != Variant::Kind::String && c.kind != Variant::Kind::Null))
+        return false;
+    const auto found = m_sharedByBytes.find(utf8);
+    if (found == m_sharedByBytes.end())
+        return false;
+    ++c.textsSeen;
+    ++c.textsShared;
+    c.kind = Variant::Kind::String;
+    const auto r = static_cast<size_t>(row);
+    c.states[r] = State::Value;
+    c.cells[r] = SharedBit | found->second;
+    return true;
+}
+
+void TRowStore::SetText(int row, int column, const QString &text, std::string_view utf8)
+{
+    Column &c = m_columns[static_cast<size_t>(column)];
+    const auto r = static_cast<size_t>(row);
+    Store(c, r, Variant(text));
+    if (!c.mixed && c.states[r] == State::Value && (c.cells[r] & SharedBit) &&
+        m_sharedByBytes.size() < static_cast<size_t>(MaxSharedTexts))
+        m_sharedByBytes.emplace(std::string(utf8), static_cast<uint32_t>(c.cells[r] & ~SharedBit));
+}
+
 void TRowStore::ConvertColumn(int column, const std::function<Variant(const Variant &)> &convert)
 {
     Column &old = m_columns[static_cast<size_t>(column)];

@@ -8,6 +8,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 using TRow = std::vector<Variant>;
@@ -31,6 +34,12 @@ public:
     Variant Value(int row, int column) const;
     bool IsNull(int row, int column) const; // null or empty
     void SetValue(int row, int column, const Variant &value);
+    // Texts by their UTF-8 bytes, as a database gives them: a text the
+    // store keeps once is found by its bytes, with nothing to convert.
+    // SetKnownText stores it and answers true, or answers false; the caller
+    // then hands the text over with SetText.
+    bool SetKnownText(int row, int column, std::string_view utf8);
+    void SetText(int row, int column, const QString &text, std::string_view utf8);
     // Every value of a column through `convert`, the column rebuilt once.
     void ConvertColumn(int column, const std::function<Variant(const Variant &)> &convert);
 
@@ -79,5 +88,11 @@ private:
     size_t m_current = 0; // the block new short texts go to
     std::vector<QString> m_shared;
     QHash<QString, uint32_t> m_sharedIndex;
+    struct BytesHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+    };
+    std::unordered_map<std::string, uint32_t, BytesHash, std::equal_to<>> m_sharedByBytes;
     int m_rows = 0;
 };

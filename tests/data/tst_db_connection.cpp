@@ -299,7 +299,11 @@ void TstDbConnection::rowsReadByColumnAreTheDriversRows()
     // SQLite keeps each value's own kind, whatever the column says.
     const QString sql = TestSuite::IsPg() ? QStringLiteral("SELECT * FROM T_KIND ORDER BY ID")
                                           : QStringLiteral("SELECT ID, I, F, T, B, CASE ID WHEN 1 THEN 7 WHEN 2 THEN 'siete' "
-                                                           "WHEN 3 THEN 7.5 WHEN 4 THEN X'07' END AS M FROM T_KIND ORDER BY ID");
+                                                           "WHEN 3 THEN 7.5 WHEN 4 THEN X'07' END AS M, "
+                                                           // Repeated texts beyond ASCII, and bytes that are no UTF-8.
+                                                           "CASE WHEN ID % 2 = 0 THEN CAST(X'41EDA080C0AF' AS TEXT) ELSE T END AS U, "
+                                                           "CASE WHEN ID % 2 = 0 THEN 'ñandú 𝄞' ELSE CAST(X'41EDA080C0AF' AS TEXT) END AS V "
+                                                           "FROM T_KIND ORDER BY ID");
     const TDataPacket byDriver = Db().OpenSQL(sql);
     const TDataPacket byColumn = Db().OpenSQLByColumn(sql);
     QVERIFY(byColumn.store);
