@@ -17,6 +17,9 @@ constexpr uint64_t OffsetMask = (uint64_t(1) << OffsetBits) - 1;
 // Units of a text block; a longer text has a block of its own.
 constexpr uint32_t BlockUnits = 32768;
 static_assert(BlockUnits <= OffsetMask + 1);
+// A shared text in a four-byte cell.
+constexpr uint32_t NarrowSharedBit = uint32_t(1) << 31;
+constexpr uint64_t NarrowIndexMask = NarrowSharedBit - 1;
 
 // Texts kept once, at most; past that, new texts go to the blocks.
 constexpr qsizetype MaxSharedTexts = 65536;
@@ -60,6 +63,58 @@ bool TRowStore::Compact(Variant::Kind kind)
     case Variant::Kind::Boolean: return true;
     default: return false;
     }
+}
+
+bool TRowStore::FitsNarrow(Variant::Kind kind, uint64_t cell)
+{
+    const auto value = static_cast<int64_t>(cell);
+    switch (kind) {
+    case Variant::Kind::Null:
+    case Variant::Kind::Boolean:
+    case Variant::Kind::Int8:
+    case Variant::Kind::Int16:
+    case Variant::Kind::UInt8:
+    case Variant::Kind::UInt16: return true;
+    case Variant::Kind::Int32: return value >= INT32_MIN && value <= INT32_MAX;
+    case Variant::Kind::UInt32: return cell <= UINT32_MAX;
+    case Variant::Kind::String: return (cell & SharedBit) && (cell & ~SharedBit) <= NarrowIndexMask;
+    default: return false;
+    }
+}
+
+uint64_t TRowStore::Cell(const Column &c, size_t row)
+{
+    if (!c.narrow)
+        return c.cells[row];
+    const uint32_t cell = c.narrowCells[row];
+    switch (c.kind) {
+    case Variant::Kind::String: return cell & NarrowSharedBit ? SharedBit | (cell & NarrowIndexMask) : 0;
+    case Variant::Kind::Int8:
+    case Variant::Kind::Int16:
+    case Variant::Kind::Int32: return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(cell)));
+    default: return cell;
+    }
+}
+
+void TRowStore::PutCell(Column &c, size_t row, uint64_t cell)
+{
+    if (c.narrow && !FitsNarrow(c.kind, cell))
+        Widen(c);
+    if (!c.narrow)
+        c.cells[row] = cell;
+    else if (c.kind == Variant::Kind::String)
+        c.narrowCells[row] = NarrowSharedBit | static_cast<uint32_t>(cell & NarrowIndexMask);
+    else
+        c.narrowCells[row] = static_cast<uint32_t>(cell);
+}
+
+void TRowStore::Widen(Column &c)
+{
+    for (size_t r = 0; r < c.narrowCells.size(); ++r)
+        c.cells.push_back(Cell(c, r));
+    c.narrowCells.clear();
+    c.narrowCells.shrink_to_fit();
+    c.narrow = false;
 }
 
 uint64_t TRowStore::BlockText(const QString &text)
@@ -153,11 +208,13 @@ void TRowStore::MakeMixed(Column &c)
 {
     c.variants.clear();
     for (size_t r = 0; r < c.states.size(); ++r)
-        c.variants.push_back(c.states[r] == State::Value  ? FromCell(c.kind, c.cells[r])
+        c.variants.push_back(c.states[r] == State::Value  ? FromCell(c.kind, Cell(c, r))
                              : c.states[r] == State::Null ? Variant::Null()
                                                           : Variant());
     c.cells.clear();
     c.cells.shrink_to_fit();
+    c.narrowCells.clear();
+    c.narrowCells.shrink_to_fit();
     c.mixed = true;
 }
 
@@ -172,7 +229,7 @@ Variant TRowStore::Value(int row, int column) const
     case State::Empty: return Variant();
     case State::Value: break;
     }
-    return FromCell(c.kind, c.cells[r]);
+    return FromCell(c.kind, Cell(c, r));
 }
 
 bool TRowStore::IsNull(int row, int column) const
@@ -203,7 +260,7 @@ void TRowStore::Store(Column &c, size_t r, const Variant &value)
         c.states[r] = State::Empty;
     } else {
         c.states[r] = State::Value;
-        c.cells[r] = ToCell(c, value);
+        PutCell(c, r, ToCell(c, value));
     }
 }
 
@@ -225,7 +282,7 @@ bool TRowStore::SetKnownText(int row, int column, std::string_view utf8)
     c.kind = Variant::Kind::String;
     const auto r = static_cast<size_t>(row);
     c.states[r] = State::Value;
-    c.cells[r] = SharedBit | found->second;
+    PutCell(c, r, SharedBit | found->second);
     return true;
 }
 
@@ -234,9 +291,11 @@ void TRowStore::SetText(int row, int column, const QString &text, std::string_vi
     Column &c = m_columns[static_cast<size_t>(column)];
     const auto r = static_cast<size_t>(row);
     Store(c, r, Variant(text));
-    if (!c.mixed && c.states[r] == State::Value && (c.cells[r] & SharedBit) &&
-        m_sharedByBytes.size() < static_cast<size_t>(MaxSharedTexts))
-        m_sharedByBytes.emplace(std::string(utf8), static_cast<uint32_t>(c.cells[r] & ~SharedBit));
+    if (c.mixed || c.states[r] != State::Value)
+        return;
+    const uint64_t cell = Cell(c, r);
+    if ((cell & SharedBit) && m_sharedByBytes.size() < static_cast<size_t>(MaxSharedTexts))
+        m_sharedByBytes.emplace(std::string(utf8), static_cast<uint32_t>(cell & ~SharedBit));
 }
 
 void TRowStore::ConvertColumn(int column, const std::function<Variant(const Variant &)> &convert)
@@ -246,37 +305,38 @@ void TRowStore::ConvertColumn(int column, const std::function<Variant(const Vari
     // The converted texts repeat as the column's own did.
     converted.sharesTexts = old.sharesTexts;
     converted.states.resize(static_cast<size_t>(m_rows), State::Null);
-    converted.cells.resize(static_cast<size_t>(m_rows), 0);
+    converted.narrowCells.resize(static_cast<size_t>(m_rows), 0);
     const bool blockTexts = !old.mixed && old.kind == Variant::Kind::String;
     // A text kept once converts once: its cell after the conversion, by
     // its index among the shared texts.
     constexpr uint64_t NotConverted = ~uint64_t(0);
     std::vector<uint64_t> sharedConverted(blockTexts ? m_shared.size() : 0, NotConverted);
     for (size_t r = 0; r < static_cast<size_t>(m_rows); ++r) {
-        const bool shared = blockTexts && old.states[r] == State::Value && (old.cells[r] & SharedBit);
-        const size_t sharedIndex = shared ? static_cast<size_t>(old.cells[r] & ~SharedBit) : 0;
+        const uint64_t oldCell = old.mixed ? 0 : Cell(old, r);
+        const bool shared = blockTexts && old.states[r] == State::Value && (oldCell & SharedBit);
+        const size_t sharedIndex = shared ? static_cast<size_t>(oldCell & ~SharedBit) : 0;
         if (shared && !converted.mixed && sharedConverted[sharedIndex] != NotConverted) {
             converted.states[r] = State::Value;
-            converted.cells[r] = sharedConverted[sharedIndex];
+            PutCell(converted, r, sharedConverted[sharedIndex]);
             continue;
         }
         const Variant before = Value(static_cast<int>(r), column);
         const Variant after = convert(before);
         // A text that only lost its end keeps its place in its block.
-        if (blockTexts && !converted.mixed && old.states[r] == State::Value && !(old.cells[r] & SharedBit) && after.IsString() &&
+        if (blockTexts && !converted.mixed && old.states[r] == State::Value && !(oldCell & SharedBit) && after.IsString() &&
             (converted.kind == Variant::Kind::String || converted.kind == Variant::Kind::Null)) {
             const QString text = after.AsString();
             const QString source = before.AsString();
             if (text.size() <= source.size() && QStringView(source).left(text.size()) == text) {
                 converted.kind = Variant::Kind::String;
                 converted.states[r] = State::Value;
-                converted.cells[r] = text.isEmpty() ? 0 : (old.cells[r] & ~MaxLength) | static_cast<uint64_t>(text.size());
+                PutCell(converted, r, text.isEmpty() ? 0 : (oldCell & ~MaxLength) | static_cast<uint64_t>(text.size()));
                 continue;
             }
         }
         Store(converted, r, after);
         if (shared && !converted.mixed && converted.kind == Variant::Kind::String && converted.states[r] == State::Value)
-            sharedConverted[sharedIndex] = converted.cells[r];
+            sharedConverted[sharedIndex] = Cell(converted, r);
     }
     old = std::move(converted);
 }
@@ -288,7 +348,7 @@ int TRowStore::AppendRow()
         if (c.mixed)
             c.variants.push_back(Variant::Null());
         else
-            c.cells.push_back(0);
+            (c.narrow ? c.narrowCells.push_back(0) : c.cells.push_back(0));
     }
     return m_rows++;
 }
@@ -321,6 +381,8 @@ void TRowStore::RemoveRow(int row)
         c.states.erase(c.states.begin() + r);
         if (c.mixed)
             c.variants.erase(c.variants.begin() + r);
+        else if (c.narrow)
+            c.narrowCells.erase(c.narrowCells.begin() + r);
         else
             c.cells.erase(c.cells.begin() + r);
     }
@@ -340,6 +402,7 @@ size_t TRowStore::MemoryUsed() const
     for (const QString &s : m_shared)
         bytes += sizeof(QString) + static_cast<size_t>(s.capacity()) * sizeof(char16_t);
     for (const Column &c : m_columns)
-        bytes += c.states.size() + c.cells.size() * sizeof(uint64_t) + c.variants.size() * sizeof(Variant);
+        bytes += c.states.size() + c.narrowCells.size() * sizeof(uint32_t) + c.cells.size() * sizeof(uint64_t) +
+                 c.variants.size() * sizeof(Variant);
     return bytes;
 }

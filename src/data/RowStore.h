@@ -16,7 +16,7 @@
 using TRow = std::vector<Variant>;
 
 // Rows held by column: a column whose values are all of one kind (a number,
-// a date, a flag or a text) keeps eight bytes a cell. Columns grow in small
+// a date, a flag or a text) keeps eight bytes a cell, or four. Columns grow in small
 // blocks, so a growing store never copies itself into a buffer twice its
 // size. A text that repeats (an account, a nature, a code) is kept once and
 // shared by its cells; other texts sit in shared blocks of UTF-16 units, so
@@ -63,7 +63,12 @@ private:
         bool sharesTexts = true;                  // repeated texts kept once
         int textsSeen = 0;
         int textsShared = 0;
+        // Small whole numbers, flags and texts kept once fit in four bytes
+        // a cell (`narrow`); the column widens to eight at the first value
+        // that does not.
+        bool narrow = true;
         std::deque<State> states;
+        std::deque<uint32_t> narrowCells;
         std::deque<uint64_t> cells;
         std::deque<Variant> variants;
     };
@@ -75,6 +80,10 @@ private:
     };
 
     static bool Compact(Variant::Kind kind);
+    static bool FitsNarrow(Variant::Kind kind, uint64_t cell);
+    static uint64_t Cell(const Column &c, size_t row);
+    static void PutCell(Column &c, size_t row, uint64_t cell);
+    static void Widen(Column &c);
     void Store(Column &c, size_t row, const Variant &value);
     void MakeMixed(Column &c);
     uint64_t TextCell(Column &c, const QString &text);

@@ -31,6 +31,7 @@ void TstRowStore::valuesReadBackWithTheirKind_data()
     QTest::newRow("int8") << Variant(int8_t(-5));
     QTest::newRow("int16") << Variant(int16_t(-32768));
     QTest::newRow("int32") << Variant(int32_t(2147483647));
+    QTest::newRow("int32 smallest") << Variant(int32_t(-2147483647 - 1));
     QTest::newRow("int64") << Variant(int64_t(-9007199254740993LL));
     QTest::newRow("uint32") << Variant(uint32_t(4294967295u));
     QTest::newRow("uint64 beyond int64") << Variant(uint64_t(18446744073709551615ull));
@@ -99,10 +100,11 @@ void TstRowStore::oneKindColumnsAreCompact()
         store.AppendRow(TRow{Variant(int16_t(i % 6)), Variant(QStringLiteral("D")), Variant(QStringLiteral("51050601")),
                              Variant(double(800000000 + i)), Variant(1234.5 + i), Variant(QStringLiteral("101")),
                              Variant(QStringLiteral("3"))});
-    // Seven cells of nine bytes a row: the repeated texts are kept once, and
-    // the blocks the columns grow by add little.
+    // Two cells of nine bytes a row for the amounts and five of five for
+    // the code and the texts, which are kept once; the blocks the columns
+    // grow by add little.
     const double perRow = double(store.MemoryUsed()) / Rows;
-    QVERIFY2(perRow < 1.1 * 7 * 9, qPrintable(QString::number(perRow)));
+    QVERIFY2(perRow < 1.1 * (2 * 9 + 5 * 5), qPrintable(QString::number(perRow)));
     QCOMPARE(store.Value(Rows - 1, 2).ToString(), QStringLiteral("51050601"));
     QCOMPARE(store.Value(Rows - 1, 3).AsDouble(), double(800000000 + Rows - 1));
 }
