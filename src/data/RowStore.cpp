@@ -113,7 +113,6 @@ void TRowStore::Widen(Column &c)
     for (size_t r = 0; r < c.narrowCells.size(); ++r)
         c.cells.push_back(Cell(c, r));
     c.narrowCells.clear();
-    c.narrowCells.shrink_to_fit();
     c.narrow = false;
 }
 
@@ -212,9 +211,7 @@ void TRowStore::MakeMixed(Column &c)
                              : c.states[r] == State::Null ? Variant::Null()
                                                           : Variant());
     c.cells.clear();
-    c.cells.shrink_to_fit();
     c.narrowCells.clear();
-    c.narrowCells.shrink_to_fit();
     c.mixed = true;
 }
 
@@ -376,15 +373,15 @@ void TRowStore::SetRow(int row, const TRow &values)
 
 void TRowStore::RemoveRow(int row)
 {
-    const auto r = static_cast<ptrdiff_t>(row);
+    const auto r = static_cast<size_t>(row);
     for (Column &c : m_columns) {
-        c.states.erase(c.states.begin() + r);
+        c.states.erase(r);
         if (c.mixed)
-            c.variants.erase(c.variants.begin() + r);
+            c.variants.erase(c.variants.begin() + static_cast<ptrdiff_t>(r));
         else if (c.narrow)
-            c.narrowCells.erase(c.narrowCells.begin() + r);
+            c.narrowCells.erase(r);
         else
-            c.cells.erase(c.cells.begin() + r);
+            c.cells.erase(r);
     }
     --m_rows;
 }
@@ -402,7 +399,7 @@ size_t TRowStore::MemoryUsed() const
     for (const QString &s : m_shared)
         bytes += sizeof(QString) + static_cast<size_t>(s.capacity()) * sizeof(char16_t);
     for (const Column &c : m_columns)
-        bytes += c.states.size() + c.narrowCells.size() * sizeof(uint32_t) + c.cells.size() * sizeof(uint64_t) +
+        bytes += c.states.capacity() + c.narrowCells.capacity() * sizeof(uint32_t) + c.cells.capacity() * sizeof(uint64_t) +
                  c.variants.size() * sizeof(Variant);
     return bytes;
 }

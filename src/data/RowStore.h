@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BlockVector.h"
 #include "platform/Variant.h"
 
 #include <QHash>
@@ -67,9 +68,9 @@ private:
         // a cell (`narrow`); the column widens to eight at the first value
         // that does not.
         bool narrow = true;
-        std::deque<State> states;
-        std::deque<uint32_t> narrowCells;
-        std::deque<uint64_t> cells;
+        TBlockVector<State> states;
+        TBlockVector<uint32_t> narrowCells;
+        TBlockVector<uint64_t> cells;
         std::deque<Variant> variants;
     };
     struct TextBlock

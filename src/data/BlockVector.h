@@ -1,0 +1,55 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+// A sequence of plain values in blocks of a fixed power-of-two size: it
+// grows without copying what it holds into a buffer twice its size, and
+// reaches an element with a shift and a mask.
+template <typename T, size_t BlockShift = 12> class TBlockVector
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    static constexpr size_t BlockSize = size_t(1) << BlockShift;
+    static constexpr size_t Mask = BlockSize - 1;
+
+public:
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    size_t capacity() const { return m_blocks.size() * BlockSize; }
+
+    T &operator[](size_t i) { return m_blocks[i >> BlockShift][i & Mask]; }
+    const T &operator[](size_t i) const { return m_blocks[i >> BlockShift][i & Mask]; }
+
+    void push_back(T value)
+    {
+        if (m_size == capacity())
+            m_blocks.push_back(std::make_unique<T[]>(BlockSize));
+        (*this)[m_size++] = value;
+    }
+    void resize(size_t n, T value)
+    {
+        while (m_size < n)
+            push_back(value);
+        m_size = std::min(m_size, n);
+    }
+    void erase(size_t i)
+    {
+        for (size_t k = i + 1; k < m_size; ++k)
+            (*this)[k - 1] = (*this)[k];
+        --m_size;
+    }
+    // Gives its blocks back.
+    void clear()
+    {
+        m_blocks.clear();
+        m_blocks.shrink_to_fit();
+        m_size = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    size_t m_size = 0;
+};
