@@ -1,6 +1,7 @@
 // valtiq-db: creates the module's tables in the database of a connection
 // alias and fills them with demo data of any size.
 
+#include "LocalZone.h"
 #include "ProgramInfo.h"
 #include "SessionPassword.h"
 #include "SuiteRoot.h"
@@ -249,6 +250,7 @@ int Run(const Options &o)
 
 int main(int argc, char **argv)
 {
+    LocalZone::KeepLoaded();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();

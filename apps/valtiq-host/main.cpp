@@ -4,6 +4,7 @@
 #include "BatchRun.h"
 #include "HostOptions.h"
 #include "HostWindow.h"
+#include "LocalZone.h"
 #include "PluginLibrary.h"
 #include "ProgramInfo.h"
 #include "SessionPassword.h"
@@ -39,6 +40,7 @@ QStringList RawArguments(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    LocalZone::KeepLoaded();
     QString error;
     const auto parsed = HostOptions::Parse(RawArguments(argc, argv), error);
     if (!parsed)

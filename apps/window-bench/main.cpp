@@ -20,6 +20,7 @@
 
 #include "FirstPaint.h"
 #include "HostWindow.h"
+#include "LocalZone.h"
 #include "PluginLibrary.h"
 #include "ProgramInfo.h"
 #include "SessionPassword.h"
@@ -115,6 +116,7 @@ std::optional<QString> Consult(QWidget &form, const QString &from, const QString
 
 int main(int argc, char **argv)
 {
+    LocalZone::KeepLoaded();
     QElapsedTimer sinceMain;
     sinceMain.start();
     QStringList arguments;
