@@ -1,5 +1,6 @@
 #include "FirstPaint.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
@@ -20,14 +21,21 @@ bool FirstPaint::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_widget && event->type() == QEvent::Paint && !m_painting) {
         m_painting = true;
-        // Queued now, it runs once the pass that paints and flushes ends.
-        QTimer::singleShot(0, this, [this] {
-            m_done = true;
-            if (m_loop)
-                m_loop->quit();
-        });
+        // Posted now, it comes once the pass that paints and flushes ends,
+        // and before what others queued meanwhile (the form reads its
+        // companies after its first paint).
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
     }
     return QObject::eventFilter(watched, event);
+}
+
+void FirstPaint::customEvent(QEvent *event)
+{
+    if (event->type() != QEvent::User || !m_painting)
+        return;
+    m_done = true;
+    if (m_loop)
+        m_loop->quit();
 }
 
 bool FirstPaint::Wait(int timeoutMs)

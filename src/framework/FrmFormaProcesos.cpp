@@ -16,8 +16,10 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -32,6 +34,31 @@ constexpr int kPanel2Margin = 1;
 // placed in; a smaller form scrolls.
 constexpr int kClientAreaWidth = 650;
 constexpr int kClientAreaHeight = 310;
+
+// Runs a function once a window is exposed, after the pass of the event
+// loop that paints it; then goes.
+class AfterExpose : public QObject
+{
+public:
+    AfterExpose(QWindow *window, QObject *owner, std::function<void()> run) : QObject(owner), m_run(std::move(run))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), std::move(m_run));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_run;
+};
 
 QFrame *MakePanel(QWidget *parent, const char *name, QFrame::Shape shape = QFrame::StyledPanel)
 {
@@ -321,13 +348,20 @@ void TFrmFormaProcesos::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Filled once the window is on screen, so a slow or unreachable server
-    // does not hold up the first paint.
+    // does not hold up the first paint. A window just shown is exposed by
+    // the window system a moment later (on X11 after a round trip to the
+    // server): the companies are read after that paint, not before it.
     if (!m_empresasCargadas && !m_cargaPendiente) {
         m_cargaPendiente = true;
-        QTimer::singleShot(0, this, [this] {
+        const auto load = [this] {
             m_cargaPendiente = false;
             CargarEmpresas();
-        });
+        };
+        QWindow *shown = window()->windowHandle();
+        if (shown && !shown->isExposed())
+            new AfterExpose(shown, this, load);
+        else
+            QTimer::singleShot(0, this, load);
     }
 }
 

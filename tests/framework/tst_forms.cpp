@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -110,6 +111,7 @@ private slots:
     void companyNotInTheMasterIsRefused_data();
     void companyNotInTheMasterIsRefused();
     void companySelectorFilledWhenShown();
+    void companiesAreReadAfterTheFirstPaint();
     void companyChangeSetsTag();
     void companyHandlerFailureLeavesFormUsable();
     void unreachableServerIsShownAndRetried();
@@ -466,6 +468,43 @@ void TestForms::companySelectorFilledWhenShown()
     QCOMPARE(form.cmbEmpresa->currentData().toInt(), 2);
     QCOMPARE(form.tagsSeen, QList<qint64>{2});
     QVERIFY(form.LblStatus->text().contains(QLatin1String("Empresa Dos Ltda.")));
+}
+
+void TestForms::companiesAreReadAfterTheFirstPaint()
+{
+    // What the form holds when its window is first exposed, the moment the
+    // window system asks for its first paint.
+    class ExposeProbe : public QObject
+    {
+    public:
+        explicit ExposeProbe(const ProbeForm &form) : m_form(form) {}
+        bool exposed = false;
+        bool companiesAtExpose = false;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed() && !exposed) {
+                exposed = true;
+                companiesAtExpose = m_form.EmpresasCargadas();
+            }
+            return false;
+        }
+
+    private:
+        const ProbeForm &m_form;
+    };
+
+    ProbeForm form;
+    form.winId(); // a native window, as the module's forms are
+    ExposeProbe probe(form);
+    form.windowHandle()->installEventFilter(&probe);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(probe.exposed);
+    QVERIFY(!probe.companiesAtExpose);
+    QTRY_VERIFY(form.EmpresasCargadas());
+    QCOMPARE(form.tagsSeen, QList<qint64>{2});
 }
 
 void TestForms::companyChangeSetsTag()
