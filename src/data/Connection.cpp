@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 
+#include "data/PgRows.h"
 #include "data/RowStore.h"
 #include "data/SqliteFunctions.h"
 #include "data/SqliteRows.h"
@@ -506,12 +507,16 @@ TDataPacket TConnection::Read(const QString &sql, const TParams &params, bool by
             for (int c = 0; c < columns; ++c)
                 store.SetValue(row, c, Variant::FromQVariant(st.query.value(c)));
         };
-        // The driver has read the first row already; SQLite's others come
-        // straight from the statement.
+        // The driver has read the first row already; the others come
+        // straight from SQLite's statement or PostgreSQL's connection.
         if (st.query.next()) {
             appendDriversRow();
             QSqlError failure;
-            if (m_dbmsType != TDbmsType::Sqlite || !ReadSqliteRows(st.query, store, failure)) {
+            const bool direct = m_dbmsType == TDbmsType::Sqlite ? ReadSqliteRows(st.query, store, failure)
+                                : m_dbmsType == TDbmsType::PostgreSql
+                                    ? ReadPgRows(st.query, PgConnection(SqlDatabase()), store, failure)
+                                    : false;
+            if (!direct) {
                 while (st.query.next())
                     appendDriversRow();
             } else if (failure.type() != QSqlError::NoError) {

@@ -296,37 +296,49 @@ void TstDbConnection::rowsReadByColumnAreTheDriversRows()
         "INSERT INTO T_KIND VALUES (1, 4611686018427387904, 0.1, 'ñandú 𝄞', {IF SQLITE}X'00FF10'{fi}{IF PG}'\\x00ff10'{fi}),"
         " (2, -1, 1e300, '', NULL), (3, NULL, -0.0, '  con blancos  ', {IF SQLITE}X''{fi}{IF PG}''{fi}),"
         " (4, 0, NULL, NULL, NULL), (5, -9223372036854775808, 2.5, 'fin', NULL)"));
-    // SQLite keeps each value's own kind, whatever the column says.
-    const QString sql = TestSuite::IsPg() ? QStringLiteral("SELECT * FROM T_KIND ORDER BY ID")
-                                          : QStringLiteral("SELECT ID, I, F, T, B, CASE ID WHEN 1 THEN 7 WHEN 2 THEN 'siete' "
+    // SQLite keeps each value's own kind, whatever the column says. On
+    // PostgreSQL, binary data leaves the rows to the driver; the other
+    // statement has the types read past it, and the names of reals that are
+    // no numbers.
+    const QStringList statements = TestSuite::IsPg()
+        ? QStringList{QStringLiteral("SELECT * FROM T_KIND ORDER BY ID"),
+                      QStringLiteral("SELECT ID, I, F, T, CAST(ID AS SMALLINT) AS S, ID % 2 = 0 AS BO, "
+                                     "CASE ID WHEN 1 THEN 'NaN'::NUMERIC WHEN 2 THEN 12345678901234567890.125 "
+                                     "WHEN 3 THEN -0.5 END AS N, CASE ID WHEN 1 THEN 'Infinity'::FLOAT8 "
+                                     "WHEN 2 THEN '-Infinity'::FLOAT8 WHEN 3 THEN 'NaN'::FLOAT8 ELSE 1.5e-300 END AS G, "
+                                     "CAST(T AS CHAR(20)) AS C, CAST(ID AS REAL) / 3 AS R, "
+                                     "CASE WHEN ID % 2 = 0 THEN 'ñandú 𝄞' ELSE 'fin' END AS U FROM T_KIND ORDER BY ID")}
+        : QStringList{QStringLiteral("SELECT ID, I, F, T, B, CASE ID WHEN 1 THEN 7 WHEN 2 THEN 'siete' "
                                                            "WHEN 3 THEN 7.5 WHEN 4 THEN X'07' END AS M, "
                                                            // Repeated texts beyond ASCII, and bytes that are no UTF-8.
                                                            "CASE WHEN ID % 2 = 0 THEN CAST(X'41EDA080C0AF' AS TEXT) ELSE T END AS U, "
                                                            "CASE WHEN ID % 2 = 0 THEN 'ñandú 𝄞' ELSE CAST(X'41EDA080C0AF' AS TEXT) END AS V "
-                                                           "FROM T_KIND ORDER BY ID");
-    const TDataPacket byDriver = Db().OpenSQL(sql);
-    const TDataPacket byColumn = Db().OpenSQLByColumn(sql);
-    QVERIFY(byColumn.store);
-    QCOMPARE(byColumn.fields.size(), byDriver.fields.size());
-    QCOMPARE(byColumn.store->RowCount(), int(byDriver.rows.size()));
-    QCOMPARE(byColumn.store->RowCount(), 5);
-    for (int r = 0; r < byColumn.store->RowCount(); ++r)
-        for (int c = 0; c < byColumn.fields.size(); ++c) {
-            const Variant &expected = byDriver.rows[size_t(r)][size_t(c)];
-            const Variant actual = byColumn.store->Value(r, c);
-            const QByteArray where = QStringLiteral("row %1, column %2").arg(r).arg(c).toUtf8();
-            QVERIFY2(actual.kind() == expected.kind(), where.constData());
-            switch (expected.kind()) {
-            case Variant::Kind::Bytes: QVERIFY2(actual.AsBytes() == expected.AsBytes(), where.constData()); break;
-            case Variant::Kind::Double: {
-                const double a = actual.AsDouble(), e = expected.AsDouble();
-                QVERIFY2(std::memcmp(&a, &e, sizeof a) == 0, where.constData());
-                break;
+                                                           "FROM T_KIND ORDER BY ID")};
+    for (const QString &sql : statements) {
+        const TDataPacket byDriver = Db().OpenSQL(sql);
+        const TDataPacket byColumn = Db().OpenSQLByColumn(sql);
+        QVERIFY(byColumn.store);
+        QCOMPARE(byColumn.fields.size(), byDriver.fields.size());
+        QCOMPARE(byColumn.store->RowCount(), int(byDriver.rows.size()));
+        QCOMPARE(byColumn.store->RowCount(), 5);
+        for (int r = 0; r < byColumn.store->RowCount(); ++r)
+            for (int c = 0; c < byColumn.fields.size(); ++c) {
+                const Variant &expected = byDriver.rows[size_t(r)][size_t(c)];
+                const Variant actual = byColumn.store->Value(r, c);
+                const QByteArray where = QStringLiteral("row %1, column %2").arg(r).arg(c).toUtf8();
+                QVERIFY2(actual.kind() == expected.kind(), where.constData());
+                switch (expected.kind()) {
+                case Variant::Kind::Bytes: QVERIFY2(actual.AsBytes() == expected.AsBytes(), where.constData()); break;
+                case Variant::Kind::Double: {
+                    const double a = actual.AsDouble(), e = expected.AsDouble();
+                    QVERIFY2(std::memcmp(&a, &e, sizeof a) == 0, where.constData());
+                    break;
+                }
+                case Variant::Kind::Null: break;
+                default: QVERIFY2(actual.ToString() == expected.ToString(), where.constData());
+                }
             }
-            case Variant::Kind::Null: break;
-            default: QVERIFY2(actual.ToString() == expected.ToString(), where.constData());
-            }
-        }
+    }
 }
 
 // A statement that fails at its third row fails the same way, and with the

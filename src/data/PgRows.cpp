@@ -1,0 +1,142 @@
+#include "data/PgRows.h"
+
+#include "data/RowStore.h"
+#include "platform/Variant.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QSqlResult>
+
+#include <libpq-fe.h>
+
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+// Types by their object ids, as the server names them.
+enum class Column { Boolean, Integer, LargeInt, Real, Text, Other };
+
+Column ColumnOf(Oid type)
+{
+    switch (type) {
+    case 16: return Column::Boolean;
+    case 21:                          // int2
+    case 23: return Column::Integer;  // int4
+    case 20: return Column::LargeInt; // int8
+    case 700:                         // float4
+    case 701:                         // float8
+    case 1700: return Column::Real;   // numeric
+    case 18:                          // char
+    case 19:                          // name
+    case 25:                          // text
+    case 1042:                        // bpchar
+    case 1043: return Column::Text;   // varchar
+    default: return Column::Other;
+    }
+}
+
+PGresult *FirstRow(const QSqlQuery &query)
+{
+    if (!query.result())
+        return nullptr;
+    const QVariant handle = query.result()->handle();
+    // Qt names the type by libpq's struct, "pg_result*", behind the PGresult typedef.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_result*") != 0 && qstrcmp(handle.typeName(), "PGresult*") != 0))
+        return nullptr;
+    return *static_cast<PGresult *const *>(handle.constData());
+}
+
+// A real as the driver reads it: the C locale's number, or the server's
+// names of the values that are none.
+Variant RealValue(const char *text, int length)
+{
+    bool ok = false;
+    const double value = QByteArray::fromRawData(text, length).toDouble(&ok);
+    if (ok)
+        return Variant(value);
+    if (qstricmp(text, "NaN") == 0)
+        return Variant(std::numeric_limits<double>::quiet_NaN());
+    if (qstricmp(text, "Infinity") == 0)
+        return Variant(std::numeric_limits<double>::infinity());
+    if (qstricmp(text, "-Infinity") == 0)
+        return Variant(-std::numeric_limits<double>::infinity());
+    return Variant::Null();
+}
+
+void StoreValue(const PGresult *result, int column, Column kind, TRowStore &store, int row)
+{
+    if (PQgetisnull(result, 0, column)) {
+        store.SetValue(row, column, Variant::Null());
+        return;
+    }
+    const char *text = PQgetvalue(result, 0, column);
+    const int length = PQgetlength(result, 0, column);
+    switch (kind) {
+    case Column::Boolean: store.SetValue(row, column, Variant(text[0] == 't')); break;
+    case Column::Integer: store.SetValue(row, column, Variant(static_cast<int32_t>(atoi(text)))); break;
+    case Column::LargeInt: {
+        const QByteArray digits = QByteArray::fromRawData(text, length);
+        // A negative number is a signed one, any other an unsigned one.
+        store.SetValue(row, column,
+                       text[0] == '-' ? Variant(static_cast<int64_t>(digits.toLongLong()))
+                                      : Variant(static_cast<uint64_t>(digits.toULongLong())));
+        break;
+    }
+    case Column::Real: store.SetValue(row, column, RealValue(text, length)); break;
+    case Column::Text:
+    default: {
+        const std::string_view utf8(text, static_cast<size_t>(length));
+        if (!store.SetKnownText(row, column, utf8))
+            store.SetText(row, column, QString::fromUtf8(text, length), utf8);
+        break;
+    }
+    }
+}
+
+QSqlError ResultError(PGconn *connection, const PGresult *result)
+{
+    QString message = QString::fromUtf8(PQerrorMessage(connection));
+    QString code;
+    if (result) {
+        code = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+        message += QStringLiteral("(%1)").arg(code);
+    }
+    return QSqlError(QLatin1String("QPSQL: ") + QCoreApplication::translate("QPSQLResult", "Unable to get result"), message,
+                     QSqlError::StatementError, code);
+}
+
+} // namespace
+
+bool ReadPgRows(const QSqlQuery &query, pg_conn *connection, TRowStore &store, QSqlError &error)
+{
+    const PGresult *first = FirstRow(query);
+    if (!connection || !first || PQresultStatus(first) != PGRES_SINGLE_TUPLE ||
+        query.numericalPrecisionPolicy() != QSql::LowPrecisionDouble)
+        return false;
+    const int columns = std::min(PQnfields(first), store.ColumnCount());
+    std::vector<Column> kinds;
+    for (int c = 0; c < columns; ++c) {
+        kinds.push_back(ColumnOf(PQftype(first, c)));
+        if (kinds.back() == Column::Other)
+            return false;
+    }
+    bool ended = false;
+    while (PGresult *result = PQgetResult(connection)) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_SINGLE_TUPLE && !ended && error.type() == QSqlError::NoError) {
+            const int row = store.AppendRow();
+            for (int c = 0; c < columns; ++c)
+                StoreValue(result, c, kinds[static_cast<size_t>(c)], store, row);
+        } else if (status == PGRES_TUPLES_OK) {
+            ended = true;
+        } else if (error.type() == QSqlError::NoError && !ended) {
+            error = ResultError(connection, result);
+        }
+        PQclear(result);
+    }
+    if (!ended && error.type() == QSqlError::NoError)
+        error = ResultError(connection, nullptr);
+    return true;
+}
