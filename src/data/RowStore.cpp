@@ -303,24 +303,44 @@ void TRowStore::ConvertColumn(int column, const std::function<Variant(const Vari
     converted.sharesTexts = old.sharesTexts;
     converted.states.resize(static_cast<size_t>(m_rows), State::Null);
     converted.narrowCells.resize(static_cast<size_t>(m_rows), 0);
-    const bool blockTexts = !old.mixed && old.kind == Variant::Kind::String;
-    // A text kept once converts once: its cell after the conversion, by
-    // its index among the shared texts.
+    const bool texts = !old.mixed && old.kind == Variant::Kind::String;
+    const bool numbers = !old.mixed && !texts && old.kind != Variant::Kind::Null;
+    // A value converts once: a text kept once by its index among the shared
+    // texts, a number by its cell, up to a bound, the last one at once.
     constexpr uint64_t NotConverted = ~uint64_t(0);
-    std::vector<uint64_t> sharedConverted(blockTexts ? m_shared.size() : 0, NotConverted);
+    constexpr size_t MaxConvertedNumbers = 65536;
+    std::vector<uint64_t> sharedConverted(texts ? m_shared.size() : 0, NotConverted);
+    std::unordered_map<uint64_t, uint64_t> numberConverted;
+    uint64_t lastNumber = 0, lastConverted = NotConverted;
     for (size_t r = 0; r < static_cast<size_t>(m_rows); ++r) {
-        const uint64_t oldCell = old.mixed ? 0 : Cell(old, r);
-        const bool shared = blockTexts && old.states[r] == State::Value && (oldCell & SharedBit);
+        const bool value = !old.mixed && old.states[r] == State::Value;
+        const uint64_t oldCell = value ? Cell(old, r) : 0;
+        const bool shared = texts && value && (oldCell & SharedBit);
+        const bool number = numbers && value;
         const size_t sharedIndex = shared ? static_cast<size_t>(oldCell & ~SharedBit) : 0;
-        if (shared && !converted.mixed && sharedConverted[sharedIndex] != NotConverted) {
-            converted.states[r] = State::Value;
-            PutCell(converted, r, sharedConverted[sharedIndex]);
-            continue;
+        if (!converted.mixed && (shared || number)) {
+            uint64_t known = NotConverted;
+            if (shared) {
+                known = sharedConverted[sharedIndex];
+            } else if (lastConverted != NotConverted && oldCell == lastNumber) {
+                known = lastConverted;
+            } else if (const auto found = numberConverted.find(oldCell); found != numberConverted.end()) {
+                known = found->second;
+            }
+            if (known != NotConverted) {
+                converted.states[r] = State::Value;
+                PutCell(converted, r, known);
+                if (number) {
+                    lastNumber = oldCell;
+                    lastConverted = known;
+                }
+                continue;
+            }
         }
         const Variant before = Value(static_cast<int>(r), column);
         const Variant after = convert(before);
         // A text that only lost its end keeps its place in its block.
-        if (blockTexts && !converted.mixed && old.states[r] == State::Value && !(oldCell & SharedBit) && after.IsString() &&
+        if (texts && value && !shared && !converted.mixed && after.IsString() &&
             (converted.kind == Variant::Kind::String || converted.kind == Variant::Kind::Null)) {
             const QString text = after.AsString();
             const QString source = before.AsString();
@@ -332,8 +352,16 @@ void TRowStore::ConvertColumn(int column, const std::function<Variant(const Vari
             }
         }
         Store(converted, r, after);
-        if (shared && !converted.mixed && converted.kind == Variant::Kind::String && converted.states[r] == State::Value)
+        if (converted.mixed || converted.states[r] != State::Value)
+            continue;
+        if (shared) {
             sharedConverted[sharedIndex] = Cell(converted, r);
+        } else if (number) {
+            lastNumber = oldCell;
+            lastConverted = Cell(converted, r);
+            if (numberConverted.size() < MaxConvertedNumbers)
+                numberConverted.emplace(oldCell, lastConverted);
+        }
     }
     old = std::move(converted);
 }

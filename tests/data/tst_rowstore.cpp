@@ -145,7 +145,7 @@ void TstRowStore::convertedColumnsStayCompact()
     // Only the texts kept once before the column showed that they do not
     // repeat are written again.
     QVERIFY2(store.MemoryUsed() < before * 11 / 10, qPrintable(QStringLiteral("%1 > %2").arg(store.MemoryUsed()).arg(before)));
-    for (int r = 0; r < Rows; r += 997) {
+    for (int r = 0; r < Rows; ++r) {
         QCOMPARE(int(store.Value(r, 0).kind()), int(Variant::Kind::Int16));
         QCOMPARE(store.Value(r, 0).AsInteger(), r % 300);
         QCOMPARE(store.Value(r, 1).AsString(), QStringLiteral("texto único %1").arg(r));
