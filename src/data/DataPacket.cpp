@@ -173,30 +173,6 @@ int Digits(QStringView s, qsizetype from, qsizetype count)
     return n;
 }
 
-// YYYY-MM-DD, with " HH:MM:SS" (or a T before the time) and .mmm or not: the
-// forms SQLite keeps and this layer binds. They are read as written; a
-// wall-clock moment belongs to no zone, and reading it through the local
-// one costs a look at the zone's rules per value and moves a moment that
-// falls in a daylight-saving gap.
-std::optional<TDateTime> PlainIsoMoment(QStringView s)
-{
-    if ((s.size() != 10 && s.size() != 19 && s.size() != 23) || s[4] != u'-' || s[7] != u'-')
-        return std::nullopt;
-    const int year = Digits(s, 0, 4), month = Digits(s, 5, 2), day = Digits(s, 8, 2);
-    if (year < 0 || month < 0 || day < 0 || !QDate::isValid(year, month, day))
-        return std::nullopt;
-    const TDateTime date = QDateToDateTime(QDate(year, month, day));
-    if (s.size() == 10)
-        return date;
-    if ((s[10] != u' ' && s[10] != u'T') || s[13] != u':' || s[16] != u':' || (s.size() == 23 && s[19] != u'.'))
-        return std::nullopt;
-    const int hour = Digits(s, 11, 2), minute = Digits(s, 14, 2), second = Digits(s, 17, 2);
-    const int msec = s.size() == 23 ? Digits(s, 20, 3) : 0;
-    if (hour < 0 || minute < 0 || second < 0 || msec < 0 || !QTime::isValid(hour, minute, second, msec))
-        return std::nullopt;
-    return ComposeDateTime(date, EncodeTime(hour, minute, second, msec));
-}
-
 TDateTime IsoToDateTime(const QString &s)
 {
     if (const std::optional<TDateTime> plain = PlainIsoMoment(s))
@@ -217,6 +193,25 @@ TDateTime IsoToDateTime(const QString &s)
 }
 
 } // namespace
+
+std::optional<TDateTime> PlainIsoMoment(QStringView s)
+{
+    if ((s.size() != 10 && s.size() != 19 && s.size() != 23) || s[4] != u'-' || s[7] != u'-')
+        return std::nullopt;
+    const int year = Digits(s, 0, 4), month = Digits(s, 5, 2), day = Digits(s, 8, 2);
+    if (year < 0 || month < 0 || day < 0 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    const TDateTime date = QDateToDateTime(QDate(year, month, day));
+    if (s.size() == 10)
+        return date;
+    if ((s[10] != u' ' && s[10] != u'T') || s[13] != u':' || s[16] != u':' || (s.size() == 23 && s[19] != u'.'))
+        return std::nullopt;
+    const int hour = Digits(s, 11, 2), minute = Digits(s, 14, 2), second = Digits(s, 17, 2);
+    const int msec = s.size() == 23 ? Digits(s, 20, 3) : 0;
+    if (hour < 0 || minute < 0 || second < 0 || msec < 0 || !QTime::isValid(hour, minute, second, msec))
+        return std::nullopt;
+    return ComposeDateTime(date, EncodeTime(hour, minute, second, msec));
+}
 
 Variant CoerceToFieldType(const Variant &v, TFieldType type)
 {

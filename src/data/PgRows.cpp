@@ -1,9 +1,11 @@
 #include "data/PgRows.h"
 
+#include "data/DataPacket.h"
 #include "data/RowStore.h"
 #include "platform/Variant.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QSqlResult>
 
@@ -16,7 +18,7 @@
 namespace {
 
 // Types by their object ids, as the server names them.
-enum class Column { Boolean, Integer, LargeInt, Real, Text, Other };
+enum class Column { Boolean, Integer, LargeInt, Real, Text, Date, Moment, Other };
 
 Column ColumnOf(Oid type)
 {
@@ -33,6 +35,9 @@ Column ColumnOf(Oid type)
     case 25:                          // text
     case 1042:                        // bpchar
     case 1043: return Column::Text;   // varchar
+    case 1082: return Column::Date;   // date
+    case 1114:                        // timestamp
+    case 1184: return Column::Moment; // timestamptz
     default: return Column::Other;
     }
 }
@@ -65,6 +70,25 @@ Variant RealValue(const char *text, int length)
     return Variant::Null();
 }
 
+// A date or moment as written by the server. The plain forms are read as
+// written; any other (fractions beyond the thousandth, a zone) goes through
+// Qt as the driver has it read.
+Variant MomentValue(const char *text, Column kind)
+{
+    const QString written = QString::fromLatin1(text);
+    if (const std::optional<TDateTime> plain = PlainIsoMoment(written))
+        return Variant::FromDate(*plain);
+    if (kind == Column::Date)
+        return Variant::FromQVariant(QVariant(QDate::fromString(written, Qt::ISODate)));
+    if (written.size() < 10)
+        return Variant::FromQVariant(QVariant(QDateTime()));
+    QString moment = written;
+    const QChar sign = moment[moment.size() - 3];
+    if (sign == u'-' || sign == u'+')
+        moment += QLatin1String(":00");
+    return Variant::FromQVariant(QVariant(QDateTime::fromString(moment, Qt::ISODate).toLocalTime()));
+}
+
 void StoreValue(const PGresult *result, int column, Column kind, TRowStore &store, int row)
 {
     if (PQgetisnull(result, 0, column)) {
@@ -85,6 +109,8 @@ void StoreValue(const PGresult *result, int column, Column kind, TRowStore &stor
         break;
     }
     case Column::Real: store.SetValue(row, column, RealValue(text, length)); break;
+    case Column::Date:
+    case Column::Moment: store.SetValue(row, column, MomentValue(text, kind)); break;
     case Column::Text:
     default: {
         const std::string_view utf8(text, static_cast<size_t>(length));

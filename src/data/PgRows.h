@@ -12,7 +12,7 @@ struct pg_conn;
 // variants it makes of every value.
 //
 // False when the query is not one of PostgreSQL's in single-row mode, or a
-// column is of a type only the driver reads (dates, binary data ...): the
+// column is of a type only the driver reads (times of day, binary data ...): the
 // driver then reads the rows. A result that fails sets `error` as the driver
 // reports it.
 bool ReadPgRows(const QSqlQuery &query, pg_conn *connection, TRowStore &store, QSqlError &error);

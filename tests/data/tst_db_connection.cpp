@@ -298,8 +298,8 @@ void TstDbConnection::rowsReadByColumnAreTheDriversRows()
         " (4, 0, NULL, NULL, NULL), (5, -9223372036854775808, 2.5, 'fin', NULL)"));
     // SQLite keeps each value's own kind, whatever the column says. On
     // PostgreSQL, binary data leaves the rows to the driver; the other
-    // statement has the types read past it, and the names of reals that are
-    // no numbers.
+    // statement has the types read past it, the names of reals that are no
+    // numbers, and moments with fractions and a zone.
     const QStringList statements = TestSuite::IsPg()
         ? QStringList{QStringLiteral("SELECT * FROM T_KIND ORDER BY ID"),
                       QStringLiteral("SELECT ID, I, F, T, CAST(ID AS SMALLINT) AS S, ID % 2 = 0 AS BO, "
@@ -307,7 +307,12 @@ void TstDbConnection::rowsReadByColumnAreTheDriversRows()
                                      "WHEN 3 THEN -0.5 END AS N, CASE ID WHEN 1 THEN 'Infinity'::FLOAT8 "
                                      "WHEN 2 THEN '-Infinity'::FLOAT8 WHEN 3 THEN 'NaN'::FLOAT8 ELSE 1.5e-300 END AS G, "
                                      "CAST(T AS CHAR(20)) AS C, CAST(ID AS REAL) / 3 AS R, "
-                                     "CASE WHEN ID % 2 = 0 THEN 'ñandú 𝄞' ELSE 'fin' END AS U FROM T_KIND ORDER BY ID")}
+                                     "CASE WHEN ID % 2 = 0 THEN 'ñandú 𝄞' ELSE 'fin' END AS U, "
+                                     "DATE '2024-02-29' + ID AS D, "
+                                     "CASE ID WHEN 1 THEN TIMESTAMP '2023-01-31 23:59:59' WHEN 2 THEN TIMESTAMP '2023-01-31 08:00:00.5' "
+                                     "WHEN 3 THEN TIMESTAMP '2023-01-31 08:00:00.123' WHEN 4 THEN TIMESTAMP '2023-01-31 08:00:00.123456' END AS TS, "
+                                     "CASE WHEN ID < 3 THEN TIMESTAMPTZ '2023-06-30 12:00:00+00' END AS TZ "
+                                     "FROM T_KIND ORDER BY ID")}
         : QStringList{QStringLiteral("SELECT ID, I, F, T, B, CASE ID WHEN 1 THEN 7 WHEN 2 THEN 'siete' "
                                                            "WHEN 3 THEN 7.5 WHEN 4 THEN X'07' END AS M, "
                                                            // Repeated texts beyond ASCII, and bytes that are no UTF-8.
@@ -329,8 +334,10 @@ void TstDbConnection::rowsReadByColumnAreTheDriversRows()
                 QVERIFY2(actual.kind() == expected.kind(), where.constData());
                 switch (expected.kind()) {
                 case Variant::Kind::Bytes: QVERIFY2(actual.AsBytes() == expected.AsBytes(), where.constData()); break;
-                case Variant::Kind::Double: {
-                    const double a = actual.AsDouble(), e = expected.AsDouble();
+                case Variant::Kind::Double:
+                case Variant::Kind::Date: {
+                    const double a = actual.kind() == Variant::Kind::Date ? actual.AsDate() : actual.AsDouble();
+                    const double e = expected.kind() == Variant::Kind::Date ? expected.AsDate() : expected.AsDouble();
                     QVERIFY2(std::memcmp(&a, &e, sizeof a) == 0, where.constData());
                     break;
                 }
