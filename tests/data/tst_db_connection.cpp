@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 // The direct path to the database, run on SQLite and on PostgreSQL: bound
@@ -49,6 +50,7 @@ private slots:
     void aStatementRunAgainTakesNewValues();
     void rowsReadByColumnAreTheDriversRows();
     void failureInTheRowsReadsAsTheDrivers();
+    void momentInADaylightSavingGapKeepsItsTime();
 
     void conditionalBlocks_data();
     void conditionalBlocks();
@@ -372,6 +374,30 @@ void TstDbConnection::failureInTheRowsReadsAsTheDrivers()
              qPrintable(messages.at(0)));
     // The connection goes on.
     QCOMPARE(Db().OpenSQLByColumn(QStringLiteral("SELECT 1 AS ONE")).store->Value(0, 0).AsInteger(), 1);
+}
+
+// A wall-clock moment belongs to no zone: one that the machine's zone skips
+// in spring comes back as it was stored.
+void TstDbConnection::momentInADaylightSavingGapKeepsItsTime()
+{
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    // Clocks go from 02:00 to 03:00 on the last Sunday of March.
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        hadZone ? qputenv("TZ", zone) : qunsetenv("TZ");
+        tzset();
+    });
+    Db().ExecSQL(QStringLiteral("CREATE TABLE T_GAP (ID INTEGER, FEC TIMESTAMP)"));
+    Db().ExecSQL(QStringLiteral("INSERT INTO T_GAP VALUES (1, '2023-03-26 01:30:00'), (2, '2023-03-26 02:30:00'), "
+                                "(3, '2023-03-26 03:30:00')"));
+    // As a dataset reads it into a date field (SQLite keeps the text).
+    const TDataPacket p = Db().OpenSQLByColumn(QStringLiteral("SELECT ID, FEC FROM T_GAP ORDER BY ID"));
+    QCOMPARE(p.store->RowCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        QCOMPARE(CoerceToFieldType(p.store->Value(r, 1), TFieldType::DateTime).AsDate(),
+                 ComposeDateTime(Day(2023, 3, 26), EncodeTime(r + 1, 30, 0, 0)));
 }
 
 void TstDbConnection::readsDeclaredFieldTypes()
