@@ -17,13 +17,13 @@
 using TRow = std::vector<Variant>;
 
 // Rows held by column: a column whose values are all of one kind (a number,
-// a date, a flag or a text) keeps eight bytes a cell, or four. Columns grow in small
-// blocks, so a growing store never copies itself into a buffer twice its
-// size. A text that repeats (an account, a nature, a code) is kept once and
-// shared by its cells; other texts sit in shared blocks of UTF-16 units, so
-// no cell costs an allocation of its own. A column that mixes kinds, or holds
-// binary data or arrays, keeps variants. Null and empty cells are marked
-// apart, as the variants tell them.
+// a date, a flag or a text) keeps eight bytes a cell, or four. Columns grow
+// in small blocks, so a growing store never copies itself into a buffer
+// twice its size. A text that repeats (an account, a nature, a code) is kept
+// once and shared by its cells; other texts sit in shared blocks of UTF-16
+// units, so no cell costs an allocation of its own. A column that mixes
+// kinds, or holds binary data or arrays, keeps variants. Null and empty
+// cells are marked apart, as the variants tell them.
 class TRowStore
 {
 public:
