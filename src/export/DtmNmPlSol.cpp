@@ -152,6 +152,8 @@ TDtmNmPlSol::TDtmNmPlSol(QObject *owner) : QObject(owner)
 
     QryNmNcmco = NewDataSet(this, "QryNmNcmco", "DtsPNmNcmco",
                             {QStringLiteral("SELECT * FROM NM_NCMCO"), QStringLiteral("WHERE COD_EMPR = :CODEMPR")});
+    for (auto changed : {&TDataSet::Opened, &TDataSet::Closed, &TDataSet::RowsChanged})
+        connect(QryNmNcmco, changed, this, [this] { m_located.reset(); });
     ParamType(QryNmNcmco, "CODEMPR", T::SmallInt);
     Field(QryNmNcmco, "ACT_USUA", T::String, 8);
     Field(QryNmNcmco, "ACT_HORA", T::DateTime);
@@ -448,8 +450,7 @@ void TDtmNmPlSol::ProcesarLinea()
     else
         line += zero + amount;
 
-    if (!QryNmNcmco->Locate(QStringLiteral("cod_cuen;COD_CONT"),
-                            Variant(std::vector<Variant>{Variant(account), codCont.Value()})))
+    if (!LocateAccount(account, codCont.Value()))
         throw Exception(QStringLiteral("Cuenta Contable no Existe en Maestro de Cuentas. [") + account + QLatin1Char(']'));
 
     int16_t checkDigit = 0;
@@ -488,6 +489,17 @@ void TDtmNmPlSol::ProcesarLinea()
     line += QStringLiteral("000");
     BlankControlCharacters(line);
     gTxArcData.WriteLn(line);
+}
+
+bool TDtmNmPlSol::LocateAccount(const QString &account, const Variant &code)
+{
+    if (m_located && m_located->recNo == QryNmNcmco->RecNo() && m_located->account == account && m_located->code == code)
+        return true;
+    m_located.reset();
+    if (!QryNmNcmco->Locate(QStringLiteral("cod_cuen;COD_CONT"), Variant(std::vector<Variant>{Variant(account), code})))
+        return false;
+    m_located = LocatedAccount{account, code, QryNmNcmco->RecNo()};
+    return true;
 }
 
 QString TDtmNmPlSol::CampoRelacionado(const QString &pStCamRela, int32_t pInCamRela)

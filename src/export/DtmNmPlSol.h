@@ -83,6 +83,17 @@ private:
     const RunInputs &Inputs();
     std::optional<RunInputs> m_inputs;
 
+    // The set-up row the last line found: the next line with the same
+    // account and code finds it where the cursor already is.
+    struct LocatedAccount
+    {
+        QString account;
+        Variant code;
+        int recNo = 0;
+    };
+    std::optional<LocatedAccount> m_located;
+    bool LocateAccount(const QString &account, const Variant &code);
+
     // Every per-run cache is keyed by company: the company in use can change
     // while a run goes on, and each line reads the masters of its own.
     struct MasterKey

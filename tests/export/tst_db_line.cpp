@@ -430,6 +430,10 @@ void TstLine::lineOfAGroup_data()
         << M{{10, Jan(31), "D", "51050601", 111, 8, "101", "101"}} << "" << "Tercero no Existe en Maestro de Tercero. [111]";
     QTest::newRow("null third party on an account that carries one")
         << M{{10, Jan(31), "D", "51050601", none, 8, "101", "101"}} << "" << "Tercero no Existe en Maestro de Tercero. []";
+    QTest::newRow("one account under two codes, one of them not set up")
+        << M{{10, Jan(31), "D", "23650501", none, 2, "101", "101"}, {40, Jan(31), "D", "23650501", none, 3, "101", "101"}}
+        << kDate + "23650501    000000002.00000000000.00NIT000000000000-0101      ADMINISTRACION      000"
+        << "Cuenta Contable no Existe en Maestro de Cuentas. [23650501]";
     QTest::newRow("account and third party missing: the account's message")
         << M{{10, Jan(31), "C", "99999998", 111, 10, "101", "101"}} << ""
         << "Cuenta Contable no Existe en Maestro de Cuentas. [99999998]";
