@@ -27,20 +27,6 @@ constexpr int kLabelHeight = 13;
 constexpr int kRatioRightEdge = 576;
 constexpr int kRatioWidth = 160;
 
-// The 'position/maximum ' text, with its one trailing space.
-// "position/maximum ", with the maximum's part written once for the many
-// steps that share it.
-QString RatioText(int position, int maximum)
-{
-    thread_local int lastMaximum = -1;
-    thread_local QString maximumPart;
-    if (maximum != lastMaximum || maximumPart.isEmpty()) {
-        maximumPart = u'/' + QString::number(maximum) + u' ';
-        lastMaximum = maximum;
-    }
-    return QString::number(position) + maximumPart;
-}
-
 QLabel *MakeLabel(QWidget *parent, const char *name, const QRect &geometry, Qt::Alignment alignment)
 {
     auto *label = new QLabel(parent);
@@ -138,6 +124,7 @@ void TFrmProgress::AsignarProgressBarMax(qint32 pInMaximo)
     const int position = qBound(0, ProgressBar1->value(), maximum);
     ProgressBar1->setRange(0, maximum);
     ProgressBar1->setValue(position);
+    m_ratioMaximumText = u'/' + QString::number(maximum) + u' ';
     RefreshRatio();
 }
 
@@ -156,9 +143,7 @@ void TFrmProgress::AsignarMensajeProgreso(const QString &pStMensaje)
 
 void TFrmProgress::RefreshRatio()
 {
-    const int position = ProgressBar1->value();
-    const int maximum = ProgressBar1->maximum();
-    LblRelacion->setText(position < maximum ? RatioText(position, maximum) : RatioText(maximum, maximum));
+    LblRelacion->setText(QString::number(qMin(ProgressBar1->value(), ProgressBar1->maximum())) + m_ratioMaximumText);
 }
 
 // ---------------------------------------------------------------- operations

@@ -93,6 +93,9 @@ private:
 
     qint32 FProgressBarPosition = 0;
     qint32 FProgressBarMax = 0;
+    // The ratio label's "/maximum " part, "position/maximum " in all,
+    // written when the maximum is set rather than at every step.
+    QString m_ratioMaximumText = QStringLiteral("/0 ");
     QString FTituloProgreso;
     QString FMensajeProgreso;
 
