@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 
+#include "data/DriverHandle.h"
 #include "data/PgRows.h"
 #include "data/RowStore.h"
 #include "data/SqliteFunctions.h"
@@ -51,11 +52,7 @@ PGconn *PgConnection(const QSqlDatabase &db)
 {
     if (!db.isValid() || !db.driver())
         return nullptr;
-    const QVariant handle = db.driver()->handle();
-    // Qt names the type by libpq's struct, "pg_conn*", behind the PGconn typedef.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
+    return DriverHandle<PGconn>(db.driver()->handle(), "pg_conn*", "PGconn*");
 }
 
 // SQLSTATE classes of a database that cannot go on: connection exceptions

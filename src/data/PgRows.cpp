@@ -1,6 +1,7 @@
 #include "data/PgRows.h"
 
 #include "data/DataPacket.h"
+#include "data/DriverHandle.h"
 #include "data/RowStore.h"
 #include "platform/Variant.h"
 
@@ -44,13 +45,7 @@ Column ColumnOf(Oid type)
 
 PGresult *FirstRow(const QSqlQuery &query)
 {
-    if (!query.result())
-        return nullptr;
-    const QVariant handle = query.result()->handle();
-    // Qt names the type by libpq's struct, "pg_result*", behind the PGresult typedef.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_result*") != 0 && qstrcmp(handle.typeName(), "PGresult*") != 0))
-        return nullptr;
-    return *static_cast<PGresult *const *>(handle.constData());
+    return query.result() ? DriverHandle<PGresult>(query.result()->handle(), "pg_result*", "PGresult*") : nullptr;
 }
 
 // A real as the driver reads it: the C locale's number, or the server's

@@ -1,5 +1,6 @@
 #include "data/SqliteFunctions.h"
 
+#include "data/DriverHandle.h"
 #include "platform/Exception.h"
 
 #include <QSqlDatabase>
@@ -45,10 +46,7 @@ int RetryOften(void *limitMs, int attempt)
 
 sqlite3 *RawHandle(QSqlDatabase &db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.data());
+    return DriverHandle<sqlite3>(db.driver()->handle(), "sqlite3*");
 }
 
 } // namespace

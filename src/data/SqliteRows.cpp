@@ -1,5 +1,6 @@
 #include "data/SqliteRows.h"
 
+#include "data/DriverHandle.h"
 #include "data/RowStore.h"
 #include "platform/Variant.h"
 
@@ -15,12 +16,7 @@ namespace {
 
 sqlite3_stmt *Statement(const QSqlQuery &query)
 {
-    if (!query.result())
-        return nullptr;
-    const QVariant handle = query.result()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3_stmt *const *>(handle.constData());
+    return query.result() ? DriverHandle<sqlite3_stmt>(query.result()->handle(), "sqlite3_stmt*") : nullptr;
 }
 
 bool IsAscii(std::string_view bytes)
