@@ -17,7 +17,6 @@ template <typename T, size_t BlockShift = 12> class TBlockVector
 
 public:
     size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
     size_t capacity() const { return m_blocks.size() * BlockSize; }
 
     T &operator[](size_t i) { return m_blocks[i >> BlockShift][i & Mask]; }
