@@ -112,7 +112,7 @@ void TFrmProgress::AsignarProgressBarPosition(qint32 pInPosicion)
     FProgressBarPosition = pInPosicion;
     // The bar keeps its position between 0 and its maximum.
     ProgressBar1->setValue(qBound(0, pInPosicion, ProgressBar1->maximum()));
-    RefreshRatio();
+    MarkViewStale();
 }
 
 void TFrmProgress::AsignarProgressBarMax(qint32 pInMaximo)
@@ -125,7 +125,7 @@ void TFrmProgress::AsignarProgressBarMax(qint32 pInMaximo)
     ProgressBar1->setRange(0, maximum);
     ProgressBar1->setValue(position);
     m_ratioMaximumText = u'/' + QString::number(maximum) + u' ';
-    RefreshRatio();
+    MarkViewStale();
 }
 
 void TFrmProgress::AsignarTituloProgreso(const QString &pStTitulo)
@@ -137,7 +137,8 @@ void TFrmProgress::AsignarTituloProgreso(const QString &pStTitulo)
 void TFrmProgress::AsignarMensajeProgreso(const QString &pStMensaje)
 {
     FMensajeProgreso = Trim(pStMensaje);
-    lblSubMensaje->setText(FMensajeProgreso);
+    m_detailText = FMensajeProgreso;
+    MarkViewStale();
     PumpMessages();
 }
 
@@ -146,14 +147,39 @@ void TFrmProgress::RefreshRatio()
     LblRelacion->setText(QString::number(qMin(ProgressBar1->value(), ProgressBar1->maximum())) + m_ratioMaximumText);
 }
 
+void TFrmProgress::MarkViewStale()
+{
+    m_viewStale = true;
+    if (m_showQueued)
+        return;
+    // Any event loop (a message box, the host's, the caller's own round)
+    // paints the labels as they stand, so it writes them first.
+    m_showQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_showQueued = false;
+            ShowState();
+        },
+        Qt::QueuedConnection);
+}
+
+void TFrmProgress::ShowState()
+{
+    if (!m_viewStale)
+        return;
+    m_viewStale = false;
+    lblSubMensaje->setText(m_detailText);
+    RefreshRatio();
+}
+
 // ---------------------------------------------------------------- operations
 
 void TFrmProgress::Inicializar(const QString &pStTitulo, qint32 pInMaximo)
 {
     Titulo(pStTitulo);
     lblMensaje->setText(Trim(pStTitulo));
-    lblSubMensaje->clear();
-    LblRelacion->clear();
+    m_detailText.clear();
     AsignarProgressBarMax(pInMaximo < 0 ? 0 : pInMaximo);
     AsignarProgressBarPosition(0);
     PumpMessages(true);
@@ -239,6 +265,8 @@ void TFrmProgress::FormShow()
 
 void TFrmProgress::BtnCancelClick()
 {
+    // The question is asked over the record the run is at.
+    ShowState();
     Application()->Guard([this] {
         if (MessageDlg(QStringLiteral("Esta seguro de cancelar el proceso?"), TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo) ==
             TModalResult::Yes) {
@@ -291,6 +319,9 @@ void TFrmProgress::PumpMessages(bool force)
 {
     if (!force && m_pumpClock.isValid() && m_pumpClock.elapsed() < kPumpIntervalMs)
         return;
+    // What the round paints, and what a Cancel click in it leaves on screen
+    // behind its question, is the record in hand.
+    ShowState();
     Application()->ProcessMessages();
     m_pumpClock.start();
 }

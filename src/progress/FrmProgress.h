@@ -13,9 +13,10 @@ class QPushButton;
 // line, a detail line, a bar with its 'position/maximum ' count, and Cancel.
 // The process steps it once per record and reads gBoCancel between records.
 //
-// Every call keeps the members and the widgets' values exact; letting the
-// waiting window messages run (paints, the Cancel click) is rate-limited, so
-// a run of many thousands of records is not dominated by repainting.
+// Every call keeps the members exact. The labels are written only when the
+// window can next be painted (a round of waiting messages, the end of the
+// run), and those rounds are rate-limited, so a run of many thousands of
+// records is not dominated by labels nobody could see.
 class TFrmProgress : public QDialog
 {
     Q_OBJECT
@@ -85,10 +86,14 @@ private:
 
     void CreateComponents();
     void RefreshRatio();
+    // The detail line and the ratio no longer show the state: they are
+    // written before the window is next painted.
+    void MarkViewStale();
+    void ShowState();
     void CenterOnScreen();
     void CloseWindow();
-    // Lets waiting window messages run; unless `force`, at most once per
-    // kPumpIntervalMs.
+    // Lets waiting window messages run, the labels brought up to date first;
+    // unless `force`, at most once per kPumpIntervalMs.
     void PumpMessages(bool force = false);
 
     qint32 FProgressBarPosition = 0;
@@ -98,6 +103,12 @@ private:
     QString m_ratioMaximumText = QStringLiteral("/0 ");
     QString FTituloProgreso;
     QString FMensajeProgreso;
+    // What the detail line is to show: the message, or nothing after a start.
+    QString m_detailText;
+    bool m_viewStale = false;
+    // Whether a call of ShowState waits among the posted events, for an
+    // event loop that runs outside this window's own rounds.
+    bool m_showQueued = false;
 
     QElapsedTimer m_pumpClock;
     bool m_closeAllowed = false;

@@ -50,6 +50,30 @@ private:
     int m_rounds = 0;
 };
 
+// Lets the waiting events run once, as any event loop would between two
+// records: the window then shows its state.
+void LetEventsRun()
+{
+    QCoreApplication::processEvents();
+}
+
+// Answers the cancel question with No and keeps what the window's detail
+// line and ratio showed when it was asked.
+class LabelsAtQuestion : public IDialogs
+{
+public:
+    explicit LabelsAtQuestion(const TFrmProgress &form) : m_form(form) {}
+    TModalResult Message(const QString &, const QString &, TMsgDlgType, TMsgDlgButtons) override
+    {
+        shown = {m_form.lblSubMensaje->text(), m_form.LblRelacion->text()};
+        return TModalResult::No;
+    }
+    QStringList shown;
+
+private:
+    const TFrmProgress &m_form;
+};
+
 } // namespace
 
 class TestProgress : public QObject
@@ -96,6 +120,8 @@ private slots:
     void cancelDuringRunStopsLoop();
     void barWidgetFollowsOnlyWhenItsFillChanges_data();
     void barWidgetFollowsOnlyWhenItsFillChanges();
+    void lastRecordShownWhenRunStops_data();
+    void lastRecordShownWhenRunStops();
 
     // Ownership
     void freedWithNonWidgetOwner();
@@ -223,6 +249,7 @@ void TestProgress::ratioSequence()
     QStringList seen;
     for (int i = 0; i < labels.size(); ++i) {
         m_form->Siguiente(QStringLiteral("registro %1").arg(i + 1));
+        LetEventsRun();
         seen << m_form->LblRelacion->text();
         QCOMPARE(m_form->ProgressBar1->value(), qMin(i + 1, maximum));
         QCOMPARE(m_form->lblSubMensaje->text(), QStringLiteral("registro %1").arg(i + 1));
@@ -262,6 +289,7 @@ void TestProgress::restartInPlace()
     m_form->Inicializar(QStringLiteral("Primera"), 5);
     m_form->Siguiente(QStringLiteral("a"));
     m_form->Siguiente(QStringLiteral("b"));
+    LetEventsRun();
     QCOMPARE(m_form->LblRelacion->text(), QStringLiteral("2/5 "));
 
     m_form->Inicializar(QStringLiteral("Segunda"), 2);
@@ -292,12 +320,14 @@ void TestProgress::positionKeptWithinBar()
 
     m_form->Inicializar(10);
     m_form->Estado(QStringLiteral("paso"), assigned);
+    LetEventsRun();
     QCOMPARE(m_form->ProgressBarPosition(), assigned);
     QCOMPARE(m_form->ProgressBar1->value(), barValue);
     QCOMPARE(m_form->LblRelacion->text(), label);
 
     // Lowering the maximum below the position moves the bar down to it.
     m_form->AsignarProgressBarMax(2);
+    LetEventsRun();
     QCOMPARE(m_form->ProgressBar1->value(), qMin(barValue, 2));
     QCOMPARE(m_form->LblRelacion->text(), barValue < 2 ? QStringLiteral("%1/2 ").arg(barValue) : QStringLiteral("2/2 "));
 }
@@ -348,6 +378,7 @@ void TestProgress::trimmingRule()
     QFETCH(QString, stored);
 
     m_form->AsignarMensajeProgreso(given);
+    LetEventsRun();
     QCOMPARE(m_form->MensajeProgreso(), stored);
     QCOMPARE(m_form->lblSubMensaje->text(), stored);
     QCOMPARE(m_form->lblSubMensaje->textFormat(), Qt::PlainText);
@@ -388,6 +419,7 @@ void TestProgress::estadoMessageOnly()
     const QString title = m_form->lblMensaje->text();
 
     m_form->Estado(QStringLiteral("  solo el detalle "));
+    LetEventsRun();
     QCOMPARE(m_form->lblSubMensaje->text(), QStringLiteral("solo el detalle"));
     QCOMPARE(m_form->MensajeProgreso(), QStringLiteral("solo el detalle"));
     QCOMPARE(m_form->lblMensaje->text(), title);
@@ -424,6 +456,7 @@ void TestProgress::estadoCountOutOfTotal()
 
     m_form->Inicializar(startMax);
     m_form->Estado(QStringLiteral("grupo"), count, total);
+    LetEventsRun();
     QCOMPARE(m_form->lblSubMensaje->text(), QStringLiteral("grupo"));
     QCOMPARE(m_form->ProgressBar1->maximum(), barMax);
     QCOMPARE(m_form->ProgressBar1->value(), barValue);
@@ -520,6 +553,8 @@ void TestProgress::cancelDuringRunStopsLoop()
     QCOMPARE(m_dialogs->Texts(), QStringList{kQuestion});
     QVERIFY(!m_form->isVisible());
     QCOMPARE(m_form->ProgressBar1->value(), done);
+    // The window went away showing the record the click came during.
+    QCOMPARE(m_form->lblSubMensaje->text(), QStringLiteral("registro %1").arg(done));
 }
 
 void TestProgress::barWidgetFollowsOnlyWhenItsFillChanges_data()
@@ -539,12 +574,49 @@ void TestProgress::barWidgetFollowsOnlyWhenItsFillChanges()
     for (int i = 1; i <= maximum; ++i) {
         m_form->Siguiente(QStringLiteral("r"));
         QCOMPARE(m_form->ProgressBar1->value(), i);
-        QCOMPARE(m_form->LblRelacion->text(), QStringLiteral("%1/%2 ").arg(i).arg(maximum));
+        QCOMPARE(m_form->ProgressBarPosition(), i);
         // The widget never shows less than the whole pixels of the exact position.
         QCOMPARE(qint64(widget.value()) * pixels / maximum, qint64(i) * pixels / maximum);
     }
     QCOMPARE(widget.value(), maximum);
+    LetEventsRun();
+    QCOMPARE(m_form->LblRelacion->text(), QStringLiteral("%1/%1 ").arg(maximum));
     QVERIFY2(updates.count() <= qMin(maximum, pixels + 1), qPrintable(QString::number(updates.count())));
+}
+
+void TestProgress::lastRecordShownWhenRunStops_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("run ends") << "Finalizar";
+    QTest::newRow("run lets events through") << "events";
+    QTest::newRow("Cancel clicked") << "Cancel";
+}
+
+void TestProgress::lastRecordShownWhenRunStops()
+{
+    QFETCH(QString, stop);
+    // Steps far closer together than the rounds of waiting messages, so the
+    // last ones come between two rounds.
+    constexpr int records = 5000;
+    m_form->Inicializar(records);
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    for (int i = 1; i <= records; ++i)
+        m_form->Siguiente(QStringLiteral("registro %1").arg(i));
+    const QStringList last{QStringLiteral("registro %1").arg(records), QStringLiteral("%1/%1 ").arg(records)};
+
+    if (stop == QLatin1String("Finalizar")) {
+        m_form->Finalizar();
+        QVERIFY(!m_form->isVisible());
+    } else if (stop == QLatin1String("events")) {
+        LetEventsRun();
+    } else {
+        auto question = std::make_shared<LabelsAtQuestion>(*m_form);
+        const auto previous = SetDialogs(question);
+        QTest::mouseClick(m_form->BtnCancel, Qt::LeftButton);
+        SetDialogs(previous);
+        QCOMPARE(question->shown, last);
+    }
+    QCOMPARE((QStringList{m_form->lblSubMensaje->text(), m_form->LblRelacion->text()}), last);
 }
 
 // ---------------------------------------------------------------- ownership
@@ -592,10 +664,13 @@ void TestProgress::longRunIsNotDominatedByPumping()
     clock.start();
     for (int i = 1; i <= records; ++i) {
         m_form->Siguiente(QStringLiteral("Empleado %1").arg(i));
-        // Every step is exact, whether or not it was painted.
+        // Every step is exact, whether or not it was painted, and shown as
+        // soon as events run.
         if (i % 50000 == 0) {
             QCOMPARE(m_form->ProgressBarPosition(), i);
             QCOMPARE(m_form->ProgressBar1->value(), i);
+            QCOMPARE(m_form->MensajeProgreso(), QStringLiteral("Empleado %1").arg(i));
+            LetEventsRun();
             QCOMPARE(m_form->LblRelacion->text(), QStringLiteral("%1/%2 ").arg(i).arg(records));
             QCOMPARE(m_form->lblSubMensaje->text(), QStringLiteral("Empleado %1").arg(i));
         }
