@@ -17,11 +17,8 @@ namespace {
 
 QString ResourceOf(TDbmsType type)
 {
-    switch (type) {
-    case TDbmsType::Sqlite: return QStringLiteral(":/appserver/schema/sqlite.sql");
-    case TDbmsType::PostgreSql: return QStringLiteral(":/appserver/schema/postgresql.sql");
-    default: return QString();
-    }
+    const TDialect *dialect = TDialect::For(type);
+    return dialect ? QStringLiteral(":/appserver/schema/%1.sql").arg(dialect->SchemaName()) : QString();
 }
 
 } // namespace
@@ -33,7 +30,7 @@ QString TSchema::Script(TDbmsType type)
     if (path.isEmpty())
         return QString();
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(f.readAll());
 }
@@ -82,15 +79,14 @@ void TSchema::Create(TConnection &connection)
     const QString script = Script(connection.DbmsType());
     if (script.isEmpty())
         throw EDatabaseError(
-            QStringLiteral("No schema script for the database driver '%1' (SQLITE or PG)").arg(connection.DriverName()));
+            QStringLiteral("No schema script for the database driver '%1' (SQLITE, PG or MSSQL)").arg(connection.DriverName()));
     connection.Open();
     const bool own = !connection.InTransaction();
     if (own)
         connection.StartTransaction();
     try {
-        // "already exists, skipping" notices of a second run are not news.
-        if (connection.DbmsType() == TDbmsType::PostgreSql)
-            connection.ExecSQL(QStringLiteral("SET LOCAL client_min_messages = warning"));
+        for (const QString &statement : connection.Dialect().SchemaPreamble())
+            connection.ExecSQL(statement);
         for (const QString &statement : Statements(script))
             connection.ExecSQL(statement);
         if (own)

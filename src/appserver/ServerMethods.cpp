@@ -3,27 +3,9 @@
 #include "data/DataPacket.h"
 #include "platform/Exception.h"
 
-namespace {
-
-// The database server's local date and time, by dialect.
-QString ServerClockStatement(const TConnection &connection)
-{
-    switch (connection.DbmsType()) {
-    case TDbmsType::Sqlite: return QStringLiteral("SELECT strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')");
-    case TDbmsType::PostgreSql: return QStringLiteral("SELECT LOCALTIMESTAMP(3)");
-    case TDbmsType::MsSqlServer: return QStringLiteral("SELECT GETDATE()");
-    case TDbmsType::Oracle: return QStringLiteral("SELECT SYSDATE FROM DUAL");
-    case TDbmsType::Unknown: break;
-    }
-    throw EDatabaseError(
-        QStringLiteral("BuscarFechaServidor: no clock statement for the driver '%1'").arg(connection.DriverName()));
-}
-
-} // namespace
-
 Variant TVNmPlSolDmr::BuscarFechaServidor(QList<Variant *> &)
 {
-    const TDataPacket p = m_connection.OpenSQL(ServerClockStatement(m_connection));
+    const TDataPacket p = m_connection.OpenSQL(m_connection.Dialect().ServerClockStatement());
     if (p.rows.empty() || p.rows.front().empty() || p.rows.front().front().IsEmptyOrNull())
         throw EDatabaseError(QStringLiteral("BuscarFechaServidor: the database returned no date"));
     // SQLite answers text; the other engines a moment.

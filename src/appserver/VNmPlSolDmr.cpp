@@ -9,11 +9,9 @@ TVNmPlSolDmr::TVNmPlSolDmr(const TServerLogin &login)
     m_connection.UserName = login.userName;
     m_connection.SetPassword(login.password);
     m_connection.AfterConnect = [](TConnection &c) {
-        // The export's grouped query has one group for about five movements;
-        // with PostgreSQL's default 4 MB the server sorts them on disk, with
-        // this much for this session alone it groups them in a hash table.
-        if (c.DbmsType() == TDbmsType::PostgreSql)
-            c.ExecSQL(QStringLiteral("SET work_mem = '%1'").arg(QLatin1String(SessionWorkMem)));
+        // The export groups a month of movements on this session.
+        for (const QString &statement : c.Dialect().LargeReadSessionStatements())
+            c.ExecSQL(statement);
     };
     m_connection.Open();
 }

@@ -15,9 +15,6 @@ class TVNmPlSolDmr : public IAppServer
 public:
     static constexpr const char *ProgId = "VNmPlSol.VNmPlSolDmr";
     static constexpr const char *ClassGuid = "{C996C238-3C8E-4DBD-89A3-779921F4C6B9}";
-    // Memory the server may take for one sort or hash of this connection's
-    // statements, on PostgreSQL.
-    static constexpr const char *SessionWorkMem = "32MB";
 
     // Connects to the alias of the login with its user and password.
     // EDatabaseError naming the alias and the settings file when the alias

@@ -1,23 +1,16 @@
 #include "data/Connection.h"
 
-#include "data/DriverHandle.h"
-#include "data/PgRows.h"
 #include "data/RowStore.h"
-#include "data/SqliteFunctions.h"
-#include "data/SqliteRows.h"
 #include "data/StatementWatchdog.h"
 #include "platform/Exception.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
-
-#include <libpq-fe.h>
 
 namespace {
 
@@ -47,38 +40,6 @@ TFieldType TypeOfColumn(const QSqlField &f)
     }
 }
 
-// The libpq connection behind a PostgreSQL connection of Qt.
-PGconn *PgConnection(const QSqlDatabase &db)
-{
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    return DriverHandle<PGconn>(db.driver()->handle(), "pg_conn*", "PGconn*");
-}
-
-// SQLSTATE classes of a database that cannot go on: connection exceptions
-// (08), operator intervention (57: shutdown, crash, a cancelled statement,
-// which here is a statement timeout), insufficient resources (53: disk
-// full, out of memory), system errors (58) and internal errors (XX).
-bool SqlStateOfTheDatabase(const QString &state)
-{
-    static const QLatin1String classes[] = {QLatin1String("08"), QLatin1String("57"), QLatin1String("53"), QLatin1String("58"),
-                                            QLatin1String("XX")};
-    for (const QLatin1String &c : classes)
-        if (state.startsWith(c))
-            return true;
-    return false;
-}
-
-// SQLite result codes of a database file that cannot be used: out of
-// memory, input-output error, corrupt image, disk full, cannot open, not a
-// database.
-bool SqliteCodeOfTheDatabase(const QString &code)
-{
-    bool ok = false;
-    const int primary = code.toInt(&ok) & 0xff;
-    return ok && (primary == 7 || primary == 10 || primary == 11 || primary == 13 || primary == 14 || primary == 26);
-}
-
 } // namespace
 
 struct TConnection::Statement
@@ -86,9 +47,8 @@ struct TConnection::Statement
     QString text;                 // as given
     QString prepared;             // driver form, '?' placeholders
     QStringList placeholderNames; // one per '?', in order
-    // Without parameters a statement runs as it is: PostgreSQL cannot
-    // prepare statements other than queries and changes of rows (CREATE,
-    // SET, SAVEPOINT ...).
+    // Without parameters a statement runs as it is where the dialect says
+    // so (TDialect::RunsUnpreparedStatements).
     bool direct = false;
     QSqlQuery query;
 };
@@ -108,37 +68,22 @@ QSqlDatabase TConnection::SqlDatabase() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-bool TConnection::IsFailureOfTheDatabase(const QSqlError &error, bool timedOut) const
+const TDialect &TConnection::Dialect() const
 {
-    if (timedOut)
-        return true;
-    // The error kind holds for the server drivers; Qt's SQLite driver gives
-    // every failed fetch that kind, so there only the result code counts.
-    const bool connectionError = error.type() == QSqlError::ConnectionError;
-    switch (m_dbmsType) {
-    case TDbmsType::PostgreSql: {
-        if (connectionError || SqlStateOfTheDatabase(error.nativeErrorCode()))
-            return true;
-        // libpq's own failures carry no SQLSTATE; the connection's state
-        // tells whether it is gone.
-        PGconn *conn = PgConnection(SqlDatabase());
-        return conn && PQstatus(conn) == CONNECTION_BAD;
-    }
-    case TDbmsType::MsSqlServer:
-    case TDbmsType::Oracle:
-        // ODBC: 08xxx link failures, HYT00/HYT01 timeouts.
-        return connectionError || SqlStateOfTheDatabase(error.nativeErrorCode()) ||
-               error.nativeErrorCode().startsWith(QLatin1String("HYT0"));
-    case TDbmsType::Sqlite: return SqliteCodeOfTheDatabase(error.nativeErrorCode());
-    case TDbmsType::Unknown: break;
-    }
-    return false;
+    const TDialect *dialect = TDialect::For(m_dbmsType);
+    if (!dialect)
+        throw EDatabaseError(QStringLiteral("Unknown database driver '%1'").arg(m_driverName));
+    return *dialect;
 }
 
-void TConnection::Fail(const QString &what, const QSqlError &error)
+void TConnection::Fail(const QString &what, const QSqlError &error, QSqlQuery *query)
 {
     // Before anything closes the socket the watchdog may be watching.
     const bool timedOut = m_watchdog->Disarm();
+    // While the statement still holds the driver's diagnostics.
+    const bool ofTheDatabase = timedOut || Dialect().IsFailureOfTheDatabase(error, SqlDatabase(), query);
+    if (query)
+        query->finish();
     QString message = error.text().trimmed();
     if (!m_password.isEmpty())
         message.replace(m_password, QStringLiteral("****"));
@@ -150,36 +95,16 @@ void TConnection::Fail(const QString &what, const QSqlError &error)
                       .arg(message);
     if (!what.isEmpty())
         message = QStringLiteral("%1: %2").arg(what, message);
-    if (IsFailureOfTheDatabase(error, timedOut)) {
+    if (ofTheDatabase) {
         Close();
         throw EDatabaseUnavailable(message);
     }
     throw EDatabaseError(message);
 }
 
-void TConnection::ApplyServerTimeouts(QSqlDatabase &db) const
+std::function<void()> TConnection::Interrupter(const QSqlQuery *query) const
 {
-    if (m_dbmsType == TDbmsType::PostgreSql) {
-        QStringList options{QStringLiteral("connect_timeout=%1").arg(Timeouts.connect)};
-        if (Timeouts.keepAliveIdle > 0)
-            options << QStringLiteral("keepalives=1") << QStringLiteral("keepalives_idle=%1").arg(Timeouts.keepAliveIdle)
-                    << QStringLiteral("keepalives_interval=10") << QStringLiteral("keepalives_count=3");
-        else
-            options << QStringLiteral("keepalives=0");
-        db.setConnectOptions(options.join(QLatin1Char(';')));
-    } else if (m_dbmsType == TDbmsType::MsSqlServer) {
-        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
-                                 .arg(Timeouts.connect)
-                                 .arg(Timeouts.statement));
-    }
-}
-
-int TConnection::ServerSocket() const
-{
-    if (m_dbmsType != TDbmsType::PostgreSql)
-        return -1;
-    PGconn *conn = PgConnection(SqlDatabase());
-    return conn ? PQsocket(conn) : -1;
+    return Dialect().Interrupter(SqlDatabase(), query);
 }
 
 std::chrono::milliseconds TConnection::WatchdogLimit() const
@@ -201,52 +126,35 @@ void TConnection::Open()
 {
     if (Connected())
         return;
-    const QString qtDriver = SqlDialect::QtDriverName(m_dbmsType);
-    if (qtDriver.isEmpty())
-        throw EDatabaseError(QStringLiteral("Unknown database driver '%1'").arg(m_driverName));
+    const TDialect &dialect = Dialect();
+    const QString qtDriver = dialect.QtDriver();
     if (!QSqlDatabase::isDriverAvailable(qtDriver))
         throw EDatabaseError(
             QStringLiteral("The database driver %1 (%2) is not installed on this machine").arg(m_driverName, qtDriver));
+    TConnectTarget target;
+    target.database = Database;
+    target.createMissingFile = CreateMissingFile;
+    target.server = Server;
+    target.port = Port;
+    target.userName = UserName;
+    target.password = m_password;
+    target.odbcDriver = OdbcDriver;
+    target.encrypt = Encrypt;
+    target.trustServerCertificate = TrustServerCertificate;
+    target.timeouts = Timeouts;
     // Every handle on the connection is gone before a failure closes it.
     QSqlError failure;
     {
         QSqlDatabase db =
             QSqlDatabase::contains(m_connectionName) ? SqlDatabase() : QSqlDatabase::addDatabase(qtDriver, m_connectionName);
-        if (m_dbmsType == TDbmsType::MsSqlServer) {
-            // An ODBC connection string; the password goes in the login call, not in it.
-            QString dsn = QStringLiteral("DRIVER={%1};SERVER=%2;DATABASE=%3;")
-                              .arg(OdbcDriver.isEmpty() ? QStringLiteral("ODBC Driver 18 for SQL Server") : OdbcDriver,
-                                   Port > 0 ? QStringLiteral("%1,%2").arg(Server).arg(Port) : Server, Database);
-            db.setDatabaseName(dsn);
-        } else {
-            if (m_dbmsType == TDbmsType::Sqlite && !CreateMissingFile && !QFileInfo::exists(Database))
-                throw EDatabaseError(
-                    QStringLiteral("El archivo de base de datos %1 no existe; créelo con valtiq-db init").arg(Database));
-            db.setDatabaseName(Database);
-            db.setHostName(Server);
-            if (Port > 0)
-                db.setPort(Port);
-        }
-        db.setUserName(UserName);
-        db.setPassword(m_password);
-        ApplyServerTimeouts(db);
-        if (!db.open()) {
+        dialect.Configure(db, target);
+        if (!db.open())
             failure = db.lastError();
-        } else if (m_dbmsType == TDbmsType::PostgreSql && Timeouts.statement > 0) {
-            QSqlQuery limit(db);
-            if (!limit.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(Timeouts.statement) * 1000)))
-                failure = limit.lastError();
-        }
+        else
+            failure = dialect.SetUpSession(db, Timeouts);
     }
     if (failure.type() != QSqlError::NoError)
         Fail(QStringLiteral("Cannot connect to database %1").arg(Database), failure);
-    if (m_dbmsType == TDbmsType::Sqlite) {
-        QSqlDatabase db = SqlDatabase();
-        QSqlQuery pragma(db);
-        pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-        WaitForLocksOften(db, std::chrono::seconds(10));
-        RegisterSqliteFunctions(db);
-    }
     if (AfterConnect) {
         try {
             AfterConnect(*this);
@@ -274,17 +182,15 @@ void TConnection::Close()
 void TConnection::StartTransaction()
 {
     Open();
-    TStatementWatchdog::Scope watch(*m_watchdog, ServerSocket(), WatchdogLimit());
+    TStatementWatchdog::Scope watch(*m_watchdog, Interrupter(), WatchdogLimit());
     QSqlError failure;
     {
         QSqlDatabase db = SqlDatabase();
-        if (m_dbmsType == TDbmsType::Sqlite) {
-            // The write lock is taken at the start, waiting for its turn: a
-            // transaction begun as a read cannot take it later while another
-            // session writes, and would fail at once.
-            QSqlQuery begin(db);
-            if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-                failure = begin.lastError();
+        const QString begin = Dialect().BeginStatement();
+        if (!begin.isEmpty()) {
+            QSqlQuery q(db);
+            if (!q.exec(begin))
+                failure = q.lastError();
         } else if (!db.transaction()) {
             failure = db.lastError();
         }
@@ -299,7 +205,7 @@ void TConnection::Commit()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    TStatementWatchdog::Scope watch(*m_watchdog, ServerSocket(), WatchdogLimit());
+    TStatementWatchdog::Scope watch(*m_watchdog, Interrupter(), WatchdogLimit());
     QSqlError failure;
     {
         QSqlDatabase db = SqlDatabase();
@@ -319,7 +225,7 @@ void TConnection::Rollback()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    TStatementWatchdog::Scope watch(*m_watchdog, ServerSocket(), WatchdogLimit());
+    TStatementWatchdog::Scope watch(*m_watchdog, Interrupter(), WatchdogLimit());
     if (!SqlDatabase().rollback())
         Fail(QStringLiteral("Cannot roll back"), SqlDatabase().lastError());
 }
@@ -403,11 +309,13 @@ TConnection::Statement &TConnection::Prepared(const QString &sql)
     st->prepared = positional;
     st->query = QSqlQuery(SqlDatabase());
     st->query.setForwardOnly(true);
-    st->direct = refs.isEmpty();
+    const TDialect &dialect = Dialect();
+    st->direct = refs.isEmpty() && dialect.RunsUnpreparedStatements();
     if (!st->direct) {
-        TStatementWatchdog::Scope watch(*m_watchdog, ServerSocket(), WatchdogLimit());
+        TStatementWatchdog::Scope watch(*m_watchdog, Interrupter(), WatchdogLimit());
         if (!st->query.prepare(st->prepared))
-            Fail(QString(), st->query.lastError());
+            Fail(QString(), st->query.lastError(), &st->query);
+        dialect.LimitStatement(st->query, Timeouts);
     }
     Statement *raw = st.get();
     m_statements.push_front(std::move(st));
@@ -421,30 +329,20 @@ TConnection::Statement &TConnection::Prepared(const QString &sql)
 
 void TConnection::Bind(Statement &st, const TParams &params)
 {
-    const bool sqlite = m_dbmsType == TDbmsType::Sqlite;
-    const bool pg = m_dbmsType == TDbmsType::PostgreSql;
+    const TDialect &dialect = Dialect();
     for (int i = 0; i < st.placeholderNames.size(); ++i) {
         const TParam *p = params.FindParam(st.placeholderNames[i]);
         QVariant value;
         if (p && !p->IsNull()) {
             const Variant &v = p->Value();
-            const bool isDate = IsDateType(p->DataType()) || v.kind() == Variant::Kind::Date;
-            if (isDate) {
-                const QDateTime dt = DateTimeToQDateTime(v.AsDate());
-                // SQLite keeps moments as text in one form, so comparisons
-                // in SQL hold. PostgreSQL gets the same wall-clock text: a
-                // Qt date-time would travel with the machine's zone offset
-                // and shift by the difference with the session's zone.
-                const QString text = dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                                                  : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                value = sqlite || pg ? QVariant(text) : QVariant(dt);
-            } else if (v.kind() == Variant::Kind::Boolean) {
-                value = sqlite ? QVariant(v.AsBoolean() ? 1 : 0) : QVariant(v.AsBoolean());
-            } else {
+            if (IsDateType(p->DataType()) || v.kind() == Variant::Kind::Date)
+                value = dialect.BindMoment(DateTimeToQDateTime(v.AsDate()));
+            else if (v.kind() == Variant::Kind::Boolean)
+                value = dialect.BindBoolean(v.AsBoolean());
+            else
                 value = v.ToQVariant();
-            }
-        } else if (p && IsTextType(p->DataType())) {
-            value = QVariant(QMetaType::fromType<QString>());
+        } else {
+            value = dialect.BindNull(p ? p->DataType() : TFieldType::Unknown);
         }
         st.query.bindValue(i, value);
     }
@@ -461,12 +359,9 @@ bool TConnection::Run(Statement &st, const TParams &params)
 int TConnection::ExecSQL(const QString &sql, const TParams &params)
 {
     Statement &st = Prepared(sql);
-    TStatementWatchdog::Scope watch(*m_watchdog, ServerSocket(), WatchdogLimit());
-    if (!Run(st, params)) {
-        const QSqlError error = st.query.lastError();
-        st.query.finish();
-        Fail(QString(), error);
-    }
+    TStatementWatchdog::Scope watch(*m_watchdog, Interrupter(&st.query), WatchdogLimit());
+    if (!Run(st, params))
+        Fail(QString(), st.query.lastError(), &st.query);
     const int affected = st.query.numRowsAffected();
     st.query.finish();
     return affected;
@@ -485,40 +380,39 @@ TDataPacket TConnection::OpenSQLByColumn(const QString &sql, const TParams &para
 TDataPacket TConnection::Read(const QString &sql, const TParams &params, bool byColumn)
 {
     Statement &st = Prepared(sql);
-    TStatementWatchdog::Scope watch(*m_watchdog, ServerSocket(), WatchdogLimit());
-    if (!Run(st, params)) {
-        const QSqlError error = st.query.lastError();
-        st.query.finish();
-        Fail(QString(), error);
-    }
+    TStatementWatchdog::Scope watch(*m_watchdog, Interrupter(&st.query), WatchdogLimit());
+    if (!Run(st, params))
+        Fail(QString(), st.query.lastError(), &st.query);
+    const TDialect &dialect = Dialect();
     TDataPacket packet;
     const QSqlRecord rec = st.query.record();
     const int columns = rec.count();
     for (int c = 0; c < columns; ++c)
         packet.fields << TFieldDef(rec.fieldName(c), TypeOfColumn(rec.field(c)));
+    const std::unique_ptr<TRowReader> reader = dialect.RowReader(st.query);
+    const auto readFailed = [&] {
+        if (reader->LastError().isValid())
+            Fail(QString(), reader->LastError(), &st.query);
+    };
     if (byColumn) {
         packet.store = std::make_shared<TRowStore>(columns);
         TRowStore &store = *packet.store;
         auto appendDriversRow = [&] {
             const int row = store.AppendRow();
             for (int c = 0; c < columns; ++c)
-                store.SetValue(row, c, Variant::FromQVariant(st.query.value(c)));
+                store.SetValue(row, c, reader->Value(c));
+            readFailed();
         };
         // The driver has read the first row already; the others come
-        // straight from SQLite's statement or PostgreSQL's connection.
+        // straight from the engine where its dialect can.
         if (st.query.next()) {
             appendDriversRow();
             QSqlError failure;
-            const bool direct = m_dbmsType == TDbmsType::Sqlite ? ReadSqliteRows(st.query, store, failure)
-                                : m_dbmsType == TDbmsType::PostgreSql
-                                    ? ReadPgRows(st.query, PgConnection(SqlDatabase()), store, failure)
-                                    : false;
-            if (!direct) {
+            if (!dialect.ReadRemainingRows(st.query, SqlDatabase(), store, failure)) {
                 while (st.query.next())
                     appendDriversRow();
             } else if (failure.type() != QSqlError::NoError) {
-                st.query.finish();
-                Fail(QString(), failure);
+                Fail(QString(), failure, &st.query);
             }
         }
     } else {
@@ -526,15 +420,13 @@ TDataPacket TConnection::Read(const QString &sql, const TParams &params, bool by
             TRow row;
             row.reserve(static_cast<size_t>(columns));
             for (int c = 0; c < columns; ++c)
-                row.push_back(Variant::FromQVariant(st.query.value(c)));
+                row.push_back(reader->Value(c));
+            readFailed();
             packet.rows.push_back(std::move(row));
         }
     }
-    if (st.query.lastError().isValid()) {
-        const QSqlError error = st.query.lastError();
-        st.query.finish();
-        Fail(QString(), error);
-    }
+    if (st.query.lastError().isValid())
+        Fail(QString(), st.query.lastError(), &st.query);
     st.query.finish();
     return packet;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataPacket.h"
+#include "data/Dialect.h"
 #include "data/Params.h"
 #include "data/SqlDialect.h"
 
@@ -17,21 +18,12 @@
 class QSqlError;
 class TStatementWatchdog;
 
-// How long a server connection waits, in seconds; 0 waits without limit.
-// A server that does not answer within them ends the call with
-// EDatabaseUnavailable instead of holding the run for ever.
-struct TServerTimeouts
-{
-    int connect = 15;       // to open the connection
-    int statement = 600;    // for one statement, its rows included
-    int keepAliveIdle = 60; // of silence before TCP asks whether the peer is there
-};
-
 // A direct connection to a database on Qt Sql. Driver names are the suite's:
 // "SQLITE" (embedded, Database is the file), "PG" (PostgreSQL), "MSSQL" (SQL
 // Server through ODBC, OdbcDriver names the ODBC driver) and "ORA" (Oracle,
 // where Qt has its driver). Statements may carry blocks "{IF MSSQL} ... {fi}"
 // kept only for that driver. Values always travel as bound parameters.
+// What differs between the engines is asked of the engine's TDialect.
 class TConnection : public QObject
 {
     Q_OBJECT
@@ -47,7 +39,12 @@ public:
         m_dbmsType = SqlDialect::DbmsTypeOf(name);
     }
     TDbmsType DbmsType() const { return m_dbmsType; }
+    // The engine's dialect; EDatabaseError for a driver name of no engine.
+    const TDialect &Dialect() const;
     QString Database, Server, UserName, OdbcDriver;
+    // SQL Server: Encrypt and TrustServerCertificate of Microsoft's driver 18
+    // (FreeTDS takes Encrypt as its encryption level); empty: the driver's own.
+    QString Encrypt, TrustServerCertificate;
     int Port = 0;
     // SQLite: whether Open creates a database file that does not exist. A
     // connection through an alias never does (only valtiq-db creates one),
@@ -98,11 +95,11 @@ private:
     // EDatabaseUnavailable, after closing the connection so that the next
     // use connects again, when the database itself failed; otherwise
     // EDatabaseError. The message is the database's.
-    [[noreturn]] void Fail(const QString &what, const QSqlError &error);
-    bool IsFailureOfTheDatabase(const QSqlError &error, bool timedOut) const;
-    void ApplyServerTimeouts(QSqlDatabase &db) const;
-    // The socket of a server connection, -1 when there is none to watch.
-    int ServerSocket() const;
+    // `query` is the statement that failed, still holding the driver's
+    // diagnostics; it is finished here.
+    [[noreturn]] void Fail(const QString &what, const QSqlError &error, QSqlQuery *query = nullptr);
+    // The watchdog's action for a call on this connection (running `query`).
+    std::function<void()> Interrupter(const QSqlQuery *query = nullptr) const;
     std::chrono::milliseconds WatchdogLimit() const;
 
     QString m_driverName = QStringLiteral("SQLITE");

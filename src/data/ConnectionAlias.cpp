@@ -29,6 +29,8 @@ TConnectionAlias TConnectionAlias::Read(const QString &alias, const QString &ini
                                             "(debe ser un número de 1 a 65535)")
                                  .arg(alias, path, port));
     a.odbcDriver = ini.ReadString(alias, QStringLiteral("OdbcDriver"), QString());
+    a.encrypt = ini.ReadString(alias, QStringLiteral("Encrypt"), QString());
+    a.trustServerCertificate = ini.ReadString(alias, QStringLiteral("TrustServerCertificate"), QString());
     // Seconds, 0 for no limit; a statement's limit is kept below what a
     // server counts in milliseconds.
     const auto seconds = [&](const QString &key, int &value) {
@@ -57,6 +59,8 @@ void TConnectionAlias::ApplyTo(TConnection &c) const
     c.Server = server;
     c.Port = port;
     c.OdbcDriver = odbcDriver;
+    c.Encrypt = encrypt;
+    c.TrustServerCertificate = trustServerCertificate;
     c.CreateMissingFile = false;
     c.Timeouts = timeouts;
 }

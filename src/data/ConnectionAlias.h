@@ -6,7 +6,8 @@
 
 // Connection aliases of the suite: Version/Conexiones.ini under the suite
 // root holds one section per alias with Driver (SQLITE, PG, MSSQL, ORA),
-// Database, Server, Port and, for SQL Server, OdbcDriver. A relative SQLite
+// Database, Server, Port and, for SQL Server, OdbcDriver, Encrypt and
+// TrustServerCertificate. A relative SQLite
 // file is taken under the suite root. User and password never live there:
 // they come from the session.
 struct TConnectionAlias
@@ -18,6 +19,8 @@ struct TConnectionAlias
     QString server;
     int port = 0;
     QString odbcDriver;
+    QString encrypt;
+    QString trustServerCertificate;
     // ConnectTimeout, StatementTimeout and KeepAliveIdle, in seconds.
     TServerTimeouts timeouts;
 

@@ -124,9 +124,12 @@ int TQuery::ApplyUpdates(int maxErrors)
 int TQuery::InsertPending(const QString &insert, TParams &params, const std::vector<int> &written, int maxErrors,
                           std::vector<bool> &inserted)
 {
-    // On PostgreSQL a failed statement spoils the whole transaction; a
-    // savepoint around each row keeps the others.
-    const bool savepoints = m_connection->DbmsType() == TDbmsType::PostgreSql;
+    // Where a failed statement spoils the transaction, a savepoint around
+    // each row keeps the others.
+    const TDialect &dialect = m_connection->Dialect();
+    const bool savepoints = dialect.FailedStatementAbortsTransaction();
+    const QString savepoint = QStringLiteral("valtiq_apply_row");
+    const QString release = dialect.ReleaseSavepointStatement(savepoint);
     int failed = 0;
     for (size_t r = 0; r < m_pending.size(); ++r) {
         const TRow &row = m_pending[r].values;
@@ -134,14 +137,14 @@ int TQuery::InsertPending(const QString &insert, TParams &params, const std::vec
             params[static_cast<int>(k)].SetValue(row[static_cast<size_t>(written[k])]);
         try {
             if (savepoints)
-                m_connection->ExecSQL(QStringLiteral("SAVEPOINT valtiq_apply_row"));
+                m_connection->ExecSQL(dialect.SavepointStatement(savepoint));
             m_connection->ExecSQL(insert, params);
-            if (savepoints)
-                m_connection->ExecSQL(QStringLiteral("RELEASE SAVEPOINT valtiq_apply_row"));
+            if (savepoints && !release.isEmpty())
+                m_connection->ExecSQL(release);
             inserted[r] = true;
         } catch (const EDatabaseError &) {
             if (savepoints)
-                m_connection->ExecSQL(QStringLiteral("ROLLBACK TO SAVEPOINT valtiq_apply_row"));
+                m_connection->ExecSQL(dialect.RollbackToSavepointStatement(savepoint));
             ++failed;
             if (maxErrors >= 0 && failed > maxErrors)
                 throw;

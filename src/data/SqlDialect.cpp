@@ -8,14 +8,13 @@ struct Engine
 {
     TDbmsType type;
     const char *driverName;
-    const char *qtDriver;
 };
 
 constexpr Engine Engines[] = {
-    {TDbmsType::Sqlite, "SQLITE", "QSQLITE"},
-    {TDbmsType::PostgreSql, "PG", "QPSQL"},
-    {TDbmsType::MsSqlServer, "MSSQL", "QODBC"},
-    {TDbmsType::Oracle, "ORA", "QOCI"},
+    {TDbmsType::Sqlite, "SQLITE"},
+    {TDbmsType::PostgreSql, "PG"},
+    {TDbmsType::MsSqlServer, "MSSQL"},
+    {TDbmsType::Oracle, "ORA"},
 };
 
 TDbmsType Find(const QString &driverName, Qt::CaseSensitivity cs)
@@ -43,14 +42,6 @@ QString DriverName(TDbmsType type)
     for (const Engine &e : Engines)
         if (e.type == type)
             return QString::fromLatin1(e.driverName);
-    return QString();
-}
-
-QString QtDriverName(TDbmsType type)
-{
-    for (const Engine &e : Engines)
-        if (e.type == type)
-            return QString::fromLatin1(e.qtDriver);
     return QString();
 }
 

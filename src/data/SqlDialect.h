@@ -22,9 +22,6 @@ TDbmsType ExactDbmsTypeOf(const QString &driverName);
 // empty for Unknown.
 QString DriverName(TDbmsType type);
 
-// The Qt Sql driver that opens an engine; empty for Unknown.
-QString QtDriverName(TDbmsType type);
-
 // The name of an engine in a conditional block "{IF name}": the suite's
 // driver names, letter case ignored.
 inline TDbmsType BlockDbmsType(const QString &blockName)

@@ -1,7 +1,5 @@
 #include "data/StatementWatchdog.h"
 
-#include <sys/socket.h>
-
 TStatementWatchdog::~TStatementWatchdog()
 {
     {
@@ -13,13 +11,13 @@ TStatementWatchdog::~TStatementWatchdog()
         m_thread.join();
 }
 
-void TStatementWatchdog::Arm(int socket, std::chrono::milliseconds limit)
+void TStatementWatchdog::Arm(std::function<void()> interrupt, std::chrono::milliseconds limit)
 {
     std::lock_guard lock(m_mutex);
     m_fired = false;
-    if (socket < 0 || limit <= std::chrono::milliseconds::zero())
+    if (!interrupt || limit <= std::chrono::milliseconds::zero())
         return;
-    m_socket = socket;
+    m_interrupt = std::move(interrupt);
     m_deadline = std::chrono::steady_clock::now() + limit;
     m_armed = true;
     if (!m_thread.joinable())
@@ -30,10 +28,10 @@ void TStatementWatchdog::Arm(int socket, std::chrono::milliseconds limit)
 bool TStatementWatchdog::Disarm()
 {
     std::lock_guard lock(m_mutex);
-    // Under the lock: once this returns, the socket is never touched, so the
-    // caller may close it.
+    // Under the lock: once this returns, the action is never run, so the
+    // caller may close what it touches.
     m_armed = false;
-    m_socket = -1;
+    m_interrupt = nullptr;
     m_changed.notify_all();
     const bool fired = m_fired;
     m_fired = false;
@@ -51,8 +49,7 @@ void TStatementWatchdog::Watch()
         const auto deadline = m_deadline;
         if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout && m_armed && !m_stop && m_deadline == deadline &&
             std::chrono::steady_clock::now() >= deadline) {
-            // Both directions: the driver's read sees the end at once.
-            ::shutdown(m_socket, SHUT_RDWR);
+            m_interrupt();
             m_fired = true;
             m_armed = false;
         }

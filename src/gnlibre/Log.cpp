@@ -212,11 +212,8 @@ void TDtmGnLibre::InicLogCache(const QString &pStNomProg, int16_t pSmCodigoEmpre
 
 QStringList TDtmGnLibre::AfterConnectStatements(TDbmsType dbmsType)
 {
-    switch (dbmsType) {
-    case TDbmsType::MsSqlServer: return {QStringLiteral("SET NOCOUNT OFF"), QStringLiteral("SET DATEFORMAT dmy")};
-    case TDbmsType::Oracle: return {QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'")};
-    default: return {};
-    }
+    const TDialect *dialect = TDialect::For(dbmsType);
+    return dialect ? dialect->DayFirstDateStatements() : QStringList();
 }
 
 void TDtmGnLibre::DBGnLibreAfterConnect(TConnection &Sender)

@@ -4,6 +4,7 @@
 #include "appserver/Schema.h"
 #include "appserver/VNmPlSolDmr.h"
 #include "data/Connection.h"
+#include "data/PostgreSqlDialect.h"
 #include "framework/SDCOMConnection.h"
 #include "platform/Exception.h"
 #include "support/TestSuite.h"
@@ -241,7 +242,7 @@ void TstAppServer::serverSessionGroupsInMemory()
         QSKIP("a setting of PostgreSQL sessions");
     // Through the server's own connection, as the export's statements run.
     const TDataPacket p = m_server->GetRecords(QStringLiteral("DtsPTemporal"), QStringLiteral("SHOW work_mem"), TParams());
-    QCOMPARE(p.rows.at(0).at(0).ToString(), QLatin1String(TVNmPlSolDmr::SessionWorkMem));
+    QCOMPARE(p.rows.at(0).at(0).ToString(), QLatin1String(TPostgreSqlDialect::LargeReadWorkMem));
 }
 
 void TstAppServer::serverIsFoundByProgId()

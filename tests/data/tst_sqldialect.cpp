@@ -62,7 +62,11 @@ void TstSqlDialect::driverNameOfEngineReadsBack()
     const QString name = SqlDialect::DriverName(type);
     QVERIFY(!name.isEmpty());
     QCOMPARE(SqlDialect::ExactDbmsTypeOf(name), type);
-    QCOMPARE(SqlDialect::QtDriverName(type), qtDriver);
+    const TDialect *dialect = TDialect::For(type);
+    QVERIFY(dialect);
+    QCOMPARE(dialect->Type(), type);
+    QCOMPARE(dialect->DriverName(), name);
+    QCOMPARE(dialect->QtDriver(), qtDriver);
 }
 
 void TstSqlDialect::connectionFollowsItsDriverName()

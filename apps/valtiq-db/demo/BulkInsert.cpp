@@ -19,7 +19,7 @@ constexpr int MaxRowsServer = 100;
 TBulkInsert::TBulkInsert(TConnection &connection, const QString &table, const QStringList &columns)
     : m_connection(connection), m_table(table), m_columns(columns)
 {
-    const bool embedded = connection.DbmsType() == TDbmsType::Sqlite;
+    const bool embedded = connection.Dialect().Embedded();
     m_rowsPerStatement = std::clamp(MaxParameters / static_cast<int>(std::max<qsizetype>(columns.size(), 1)), 1,
                                     embedded ? MaxRowsEmbedded : MaxRowsServer);
     m_pending.reserve(size_t(m_rowsPerStatement * columns.size()));
@@ -29,10 +29,7 @@ TBulkInsert::~TBulkInsert() = default;
 
 QVariant TBulkInsert::Moment(const TConnection &connection, TDateTime value)
 {
-    const QDateTime dt = DateTimeToQDateTime(value);
-    if (connection.DbmsType() == TDbmsType::Sqlite)
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return dt;
+    return connection.Dialect().BindMoment(DateTimeToQDateTime(value));
 }
 
 QString TBulkInsert::Statement(int rows) const

@@ -29,8 +29,7 @@ public:
     void Flush();
     qint64 Count() const { return m_count; }
 
-    // A moment as this connection's database stores it (SQLite: text
-    // YYYY-MM-DD HH:MM:SS).
+    // A moment as this connection's dialect binds it.
     static QVariant Moment(const TConnection &connection, TDateTime value);
 
 private:

@@ -314,15 +314,8 @@ private:
 
 void TFiller::Clear()
 {
-    // A server empties a table at once with TRUNCATE (inside the
-    // transaction on PostgreSQL); SQLite has only DELETE, which it also
-    // does at once when the statement has no condition.
-    if (m_c.DbmsType() == TDbmsType::PostgreSql) {
-        m_c.ExecSQL(QStringLiteral("TRUNCATE TABLE %1").arg(TSchema::TableNames().join(QStringLiteral(", "))));
-        return;
-    }
-    for (const QString &table : TSchema::TableNames())
-        m_c.ExecSQL(QStringLiteral("DELETE FROM %1").arg(table));
+    for (const QString &statement : m_c.Dialect().EmptyTablesStatements(TSchema::TableNames()))
+        m_c.ExecSQL(statement);
 }
 
 void TFiller::CompaniesAndPrograms()
@@ -664,7 +657,8 @@ TDemoSummary TFiller::Run()
     // as the later ones; of the tables filled only (a server's own catalogs
     // are its administrator's).
     for (const auto &[table, rows] : m_summary.rows)
-        m_c.ExecSQL(QStringLiteral("ANALYZE %1").arg(table));
+        for (const QString &statement : m_c.Dialect().StatisticsStatements(table))
+            m_c.ExecSQL(statement);
     return m_summary;
 }
 

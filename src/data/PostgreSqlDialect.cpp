@@ -1,0 +1,95 @@
+#include "data/PostgreSqlDialect.h"
+
+#include "data/DriverHandle.h"
+#include "data/PgRows.h"
+#include "data/SqlStates.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+#include <libpq-fe.h>
+#include <sys/socket.h>
+
+namespace {
+
+// The libpq connection behind a PostgreSQL connection of Qt.
+PGconn *PgConnection(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    return DriverHandle<PGconn>(db.driver()->handle(), "pg_conn*", "PGconn*");
+}
+
+} // namespace
+
+void TPostgreSqlDialect::Configure(QSqlDatabase &db, const TConnectTarget &target) const
+{
+    db.setDatabaseName(target.database);
+    db.setHostName(target.server);
+    if (target.port > 0)
+        db.setPort(target.port);
+    db.setUserName(target.userName);
+    db.setPassword(target.password);
+    const TServerTimeouts &t = target.timeouts;
+    QStringList options{QStringLiteral("connect_timeout=%1").arg(t.connect)};
+    if (t.keepAliveIdle > 0)
+        options << QStringLiteral("keepalives=1") << QStringLiteral("keepalives_idle=%1").arg(t.keepAliveIdle)
+                << QStringLiteral("keepalives_interval=10") << QStringLiteral("keepalives_count=3");
+    else
+        options << QStringLiteral("keepalives=0");
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+}
+
+QSqlError TPostgreSqlDialect::SetUpSession(QSqlDatabase &db, const TServerTimeouts &timeouts) const
+{
+    if (timeouts.statement <= 0)
+        return QSqlError();
+    QSqlQuery limit(db);
+    if (!limit.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(timeouts.statement) * 1000)))
+        return limit.lastError();
+    return QSqlError();
+}
+
+QStringList TPostgreSqlDialect::LargeReadSessionStatements() const
+{
+    return {QStringLiteral("SET work_mem = '%1'").arg(QLatin1String(LargeReadWorkMem))};
+}
+
+std::function<void()> TPostgreSqlDialect::Interrupter(const QSqlDatabase &db, const QSqlQuery *) const
+{
+    // A cancel request would need the server to answer; shutting the socket
+    // down in both directions makes libpq's blocked read return at once.
+    PGconn *conn = PgConnection(db);
+    const int socket = conn ? PQsocket(conn) : -1;
+    if (socket < 0)
+        return {};
+    return [socket] { ::shutdown(socket, SHUT_RDWR); };
+}
+
+bool TPostgreSqlDialect::ReadRemainingRows(QSqlQuery &query, const QSqlDatabase &db, TRowStore &store, QSqlError &error) const
+{
+    return ReadPgRows(query, PgConnection(db), store, error);
+}
+
+bool TPostgreSqlDialect::IsFailureOfTheDatabase(const QSqlError &error, const QSqlDatabase &db, const QSqlQuery *) const
+{
+    if (error.type() == QSqlError::ConnectionError || SqlStates::OfTheDatabase(error.nativeErrorCode()))
+        return true;
+    // libpq's own failures carry no SQLSTATE; the connection's state tells
+    // whether it is gone.
+    PGconn *conn = PgConnection(db);
+    return conn && PQstatus(conn) == CONNECTION_BAD;
+}
+
+QStringList TPostgreSqlDialect::SchemaPreamble() const
+{
+    // "already exists, skipping" notices of a second run are not news.
+    return {QStringLiteral("SET LOCAL client_min_messages = warning")};
+}
+
+QStringList TPostgreSqlDialect::EmptyTablesStatements(const QStringList &tables) const
+{
+    // At once, and inside the transaction.
+    return {QStringLiteral("TRUNCATE TABLE ") + tables.join(QStringLiteral(", "))};
+}

@@ -1,0 +1,203 @@
+#include "data/SqlServerDialect.h"
+
+#include "data/OdbcRows.h"
+#include "data/SqlStates.h"
+#include "data/TypedNull.h"
+#include "platform/Exception.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace {
+
+const QString Driver18 = QStringLiteral("ODBC Driver 18 for SQL Server");
+const QString Driver17 = QStringLiteral("ODBC Driver 17 for SQL Server");
+
+bool IsFreeTds(const Odbc::TDriver &d)
+{
+    return d.name.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive) ||
+           d.library.contains(QLatin1String("libtdsodbc"), Qt::CaseInsensitive);
+}
+
+const Odbc::TDriver *Named(const QList<Odbc::TDriver> &installed, const QString &name)
+{
+    for (const Odbc::TDriver &d : installed)
+        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
+Odbc::TDriver Choose(const QString &requested, const QList<Odbc::TDriver> &installed)
+{
+    if (!requested.trimmed().isEmpty()) {
+        if (const Odbc::TDriver *d = Named(installed, requested.trimmed()))
+            return *d;
+        // A driver's library given by its path needs no entry in odbcinst.ini.
+        if (requested.contains(QLatin1Char('/')))
+            return {requested.trimmed(), requested.trimmed()};
+        QStringList names;
+        for (const Odbc::TDriver &d : installed)
+            names << d.name;
+        throw EDatabaseError(QStringLiteral("The ODBC driver '%1' (OdbcDriver) is not installed; installed: %2")
+                                 .arg(requested, names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));
+    }
+    for (const QString &preferred : {Driver18, Driver17})
+        if (const Odbc::TDriver *d = Named(installed, preferred))
+            return *d;
+    for (const Odbc::TDriver &d : installed)
+        if (IsFreeTds(d))
+            return d;
+    throw EDatabaseError(QStringLiteral("No ODBC driver for SQL Server is installed: install Microsoft's (%1) or "
+                                        "FreeTDS (Debian: apt-get install tdsodbc), or name one with OdbcDriver")
+                             .arg(Driver18));
+}
+
+// FreeTDS's encryption levels for the values of Microsoft's Encrypt.
+QString FreeTdsEncryption(const QString &encrypt)
+{
+    const QString e = encrypt.trimmed().toLower();
+    if (e == QLatin1String("no") || e == QLatin1String("false") || e == QLatin1String("optional"))
+        return QStringLiteral("off");
+    if (e == QLatin1String("yes") || e == QLatin1String("true") || e == QLatin1String("mandatory") ||
+        e == QLatin1String("strict"))
+        return QStringLiteral("require");
+    return encrypt.trimmed();
+}
+
+} // namespace
+
+QString TSqlServerDialect::ConnectionString(const TConnectTarget &target, const QList<Odbc::TDriver> &installed)
+{
+    const Odbc::TDriver driver = Choose(target.odbcDriver, installed);
+    const bool freeTds = IsFreeTds(driver);
+    QStringList parts{QStringLiteral("DRIVER=") + Odbc::Braced(driver.name)};
+    // FreeTDS takes the port apart and refuses Microsoft's "host,port".
+    if (freeTds || target.port <= 0)
+        parts << QStringLiteral("SERVER=") + Odbc::Braced(target.server);
+    else
+        parts << QStringLiteral("SERVER=") + Odbc::Braced(QStringLiteral("%1,%2").arg(target.server).arg(target.port));
+    if (freeTds && target.port > 0)
+        parts << QStringLiteral("PORT=%1").arg(target.port);
+    if (!target.database.isEmpty())
+        parts << QStringLiteral("DATABASE=") + Odbc::Braced(target.database);
+    if (freeTds) {
+        // Texts travel as UTF-8 between FreeTDS and the driver manager.
+        parts << QStringLiteral("ClientCharset=UTF-8");
+        if (!target.encrypt.trimmed().isEmpty())
+            parts << QStringLiteral("Encryption=") + Odbc::Braced(FreeTdsEncryption(target.encrypt));
+    } else {
+        if (!target.encrypt.trimmed().isEmpty())
+            parts << QStringLiteral("Encrypt=") + Odbc::Braced(target.encrypt.trimmed());
+        if (!target.trustServerCertificate.trimmed().isEmpty())
+            parts << QStringLiteral("TrustServerCertificate=") + Odbc::Braced(target.trustServerCertificate.trimmed());
+    }
+    // The login is written here, braced, never left to Qt: Qt 6.4 appends
+    // PWD itself and hands the driver the string's length with its final
+    // NUL, which then joins the password. Ending in ';' leaves the NUL an
+    // attribute of its own, which drivers ignore.
+    if (!target.userName.isEmpty())
+        parts << QStringLiteral("UID=") + Odbc::Braced(target.userName);
+    if (!target.password.isEmpty())
+        parts << QStringLiteral("PWD=") + Odbc::Braced(target.password);
+    return parts.join(QLatin1Char(';')) + QLatin1Char(';');
+}
+
+void TSqlServerDialect::Configure(QSqlDatabase &db, const TConnectTarget &target) const
+{
+    db.setDatabaseName(ConnectionString(target, Odbc::InstalledDrivers()));
+    db.setUserName(QString());
+    db.setPassword(QString());
+    QStringList options;
+    if (target.timeouts.connect > 0)
+        options << QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(target.timeouts.connect)
+                << QStringLiteral("SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(target.timeouts.connect);
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+}
+
+QStringList TSqlServerDialect::DayFirstDateStatements() const
+{
+    return {QStringLiteral("SET NOCOUNT OFF"), QStringLiteral("SET DATEFORMAT dmy")};
+}
+
+void TSqlServerDialect::LimitStatement(QSqlQuery &query, const TServerTimeouts &timeouts) const
+{
+    if (timeouts.statement > 0)
+        Odbc::SetQueryTimeout(Odbc::StatementHandle(query), timeouts.statement);
+}
+
+std::function<void()> TSqlServerDialect::Interrupter(const QSqlDatabase &, const QSqlQuery *query) const
+{
+    void *statement = query ? Odbc::StatementHandle(*query) : nullptr;
+    if (!statement)
+        return {};
+    return [statement] { Odbc::Cancel(statement); };
+}
+
+QVariant TSqlServerDialect::BindMoment(const QDateTime &moment) const
+{
+    // A moment as text would be read by the session's DATEFORMAT; bound as
+    // a timestamp it is read as what it is.
+    return moment;
+}
+
+QVariant TSqlServerDialect::BindNull(TFieldType declared) const
+{
+    return TypedNull(declared);
+}
+
+std::unique_ptr<TRowReader> TSqlServerDialect::RowReader(QSqlQuery &query) const
+{
+    std::unique_ptr<TRowReader> reader = OdbcRowReader(query);
+    return reader ? std::move(reader) : TDialect::RowReader(query);
+}
+
+bool TSqlServerDialect::DiagnosticsOfTheDatabase(const QList<Odbc::TDiagnostic> &diagnostics)
+{
+    // FreeTDS: connection failed (20002), timeout (20003), read or write
+    // failed (20004, 20006), unable to connect (20009), unexpected end of
+    // the stream (20017), bad token from the server (20020).
+    // SQL Server and Microsoft's driver: the network (64, 121, 233, 10053,
+    // 10054, 10060, 10061), memory (701), a full file group or log (1105,
+    // 9002), a killed session (596), shutdown (6005), a paused server
+    // (17142) and a database that is not available (40613).
+    static const int natives[] = {20002, 20003, 20004, 20006, 20009, 20017, 20020, 64,   121,   233,   10053,
+                                  10054, 10060, 10061, 701,   1105,  9002,  596,   6005, 17142, 40613};
+    for (const Odbc::TDiagnostic &d : diagnostics) {
+        if (SqlStates::OfTheDatabase(d.state))
+            return true;
+        for (int n : natives)
+            if (d.native == n)
+                return true;
+    }
+    return false;
+}
+
+bool TSqlServerDialect::IsFailureOfTheDatabase(const QSqlError &error, const QSqlDatabase &db, const QSqlQuery *query) const
+{
+    if (error.type() == QSqlError::ConnectionError)
+        return true;
+    QList<Odbc::TDiagnostic> diagnostics = Odbc::Diagnostics(db, query);
+    // Qt keeps the native number of the driver's last record.
+    bool ok = false;
+    const int native = error.nativeErrorCode().toInt(&ok);
+    if (ok)
+        diagnostics << Odbc::TDiagnostic{QString(), native, QString()};
+    return DiagnosticsOfTheDatabase(diagnostics);
+}
+
+QStringList TSqlServerDialect::StatisticsStatements(const QString &) const
+{
+    // SQL Server creates and refreshes the statistics it plans with by
+    // itself (AUTO_CREATE_STATISTICS and AUTO_UPDATE_STATISTICS are on by
+    // default), on the first query that needs them.
+    return {};
+}
+
+QStringList TSqlServerDialect::EmptyTablesStatements(const QStringList &tables) const
+{
+    QStringList statements;
+    for (const QString &table : tables)
+        statements << QStringLiteral("TRUNCATE TABLE ") + table;
+    return statements;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "data/Dialect.h"
+#include "data/Odbc.h"
+
+// SQL Server, through Qt's QODBC on an ODBC driver: Microsoft's (ODBC
+// Driver 18 or 17 for SQL Server) or FreeTDS (Debian's tdsodbc).
+class TSqlServerDialect final : public TDialect
+{
+public:
+    TDbmsType Type() const override { return TDbmsType::MsSqlServer; }
+    QString QtDriver() const override { return QStringLiteral("QODBC"); }
+
+    void Configure(QSqlDatabase &db, const TConnectTarget &target) const override;
+    QStringList DayFirstDateStatements() const override;
+
+    bool RunsUnpreparedStatements() const override { return false; }
+    void LimitStatement(QSqlQuery &query, const TServerTimeouts &timeouts) const override;
+    std::function<void()> Interrupter(const QSqlDatabase &db, const QSqlQuery *query) const override;
+    // A statement-aborting error may also end the batch, and with
+    // XACT_ABORT the transaction: work meant to go on runs in a savepoint.
+    bool FailedStatementAbortsTransaction() const override { return true; }
+    QString SavepointStatement(const QString &name) const override { return QStringLiteral("SAVE TRANSACTION ") + name; }
+    QString ReleaseSavepointStatement(const QString &) const override { return QString(); }
+    QString RollbackToSavepointStatement(const QString &name) const override
+    {
+        return QStringLiteral("ROLLBACK TRANSACTION ") + name;
+    }
+
+    QVariant BindMoment(const QDateTime &moment) const override;
+    QVariant BindNull(TFieldType declared) const override;
+    std::unique_ptr<TRowReader> RowReader(QSqlQuery &query) const override;
+
+    bool IsFailureOfTheDatabase(const QSqlError &error, const QSqlDatabase &db, const QSqlQuery *query) const override;
+
+    QString SchemaName() const override { return QStringLiteral("sqlserver"); }
+    QStringList StatisticsStatements(const QString &table) const override;
+    QStringList EmptyTablesStatements(const QStringList &tables) const override;
+    QString ServerClockStatement() const override { return QStringLiteral("SELECT GETDATE()"); }
+
+    // The ODBC connection string of `target` among the drivers `installed`,
+    // login included, ending in ';'. The driver is target.odbcDriver, else
+    // Microsoft's 18, else its 17, else FreeTDS. EDatabaseError when none of
+    // them is installed, or the one named is not.
+    static QString ConnectionString(const TConnectTarget &target, const QList<Odbc::TDriver> &installed);
+    // Whether these diagnostics tell of a database that cannot go on.
+    static bool DiagnosticsOfTheDatabase(const QList<Odbc::TDiagnostic> &diagnostics);
+};
