@@ -25,6 +25,16 @@ const TDialect *TDialect::For(TDbmsType type)
     return nullptr;
 }
 
+void TDialect::NameServerDatabase(QSqlDatabase &db, const TConnectTarget &target)
+{
+    db.setDatabaseName(target.database);
+    db.setHostName(target.server);
+    if (target.port > 0)
+        db.setPort(target.port);
+    db.setUserName(target.userName);
+    db.setPassword(target.password);
+}
+
 QSqlError TDialect::SetUpSession(QSqlDatabase &, const TServerTimeouts &) const
 {
     return QSqlError();

@@ -171,4 +171,6 @@ public:
 
 protected:
     TDialect() = default;
+    // Database, host, port and login the way Qt's own server drivers take them.
+    static void NameServerDatabase(QSqlDatabase &db, const TConnectTarget &target);
 };

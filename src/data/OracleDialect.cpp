@@ -7,12 +7,7 @@
 
 void TOracleDialect::Configure(QSqlDatabase &db, const TConnectTarget &target) const
 {
-    db.setDatabaseName(target.database);
-    db.setHostName(target.server);
-    if (target.port > 0)
-        db.setPort(target.port);
-    db.setUserName(target.userName);
-    db.setPassword(target.password);
+    NameServerDatabase(db, target);
 }
 
 QStringList TOracleDialect::DayFirstDateStatements() const

@@ -25,12 +25,7 @@ PGconn *PgConnection(const QSqlDatabase &db)
 
 void TPostgreSqlDialect::Configure(QSqlDatabase &db, const TConnectTarget &target) const
 {
-    db.setDatabaseName(target.database);
-    db.setHostName(target.server);
-    if (target.port > 0)
-        db.setPort(target.port);
-    db.setUserName(target.userName);
-    db.setPassword(target.password);
+    NameServerDatabase(db, target);
     const TServerTimeouts &t = target.timeouts;
     QStringList options{QStringLiteral("connect_timeout=%1").arg(t.connect)};
     if (t.keepAliveIdle > 0)
