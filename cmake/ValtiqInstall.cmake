@@ -2,13 +2,19 @@
 #
 #   bin/                 valtiq-host, valtiq-db
 #   LIBDIR/              libValtiqRuntime.so.*, libCNmPlSol.so.* (the plug-in
-#                        the host loads by default)
+#                        the host loads by default, by its soname)
 #   LIBDIR/cmake/CNmPlSol/  the package configuration for find_package(CNmPlSol)
 #   LIBDIR/pkgconfig/    cnmplsol.pc
 #   include/             CNmPlSolExports.h, the C header for hosts
 #   DOCDIR/              README, the notes of docs/, examples/ with the
 #                        Textos.ini and Conexiones.ini of a first run
-#   MANDIR/man1/         the manual pages of docs/man/
+#   MANDIR/man1/         the manual pages of docs/man/, compressed
+#   share/doc/PACKAGE/   the copyright and the changelog of each Debian package
+#
+# Every file belongs to one install component, the Debian package that ships
+# it (ValtiqPackage.cmake): `runtime` the two libraries by their sonames,
+# `dev` the header, the CMake and pkg-config files and the unversioned links,
+# `programs` the programs, their manual pages and the notes.
 #
 # The report template and the schema are resources inside the runtime, and the
 # font and Qt's translations come from the machine's packages, so nothing else
@@ -17,6 +23,11 @@
 include(CMakePackageConfigHelpers)
 
 set(VALTIQ_SOVERSION ${PROJECT_VERSION_MAJOR})
+# The Debian package of each install component: the libraries' package is
+# named after their soname, so a new soname makes a new package.
+set(VALTIQ_DEB_PACKAGE_runtime libcnmplsol${VALTIQ_SOVERSION})
+set(VALTIQ_DEB_PACKAGE_dev libcnmplsol-dev)
+set(VALTIQ_DEB_PACKAGE_programs cnmplsol)
 set_target_properties(ValtiqRuntime CNmPlSol PROPERTIES
   VERSION ${PROJECT_VERSION}
   SOVERSION ${VALTIQ_SOVERSION})
@@ -27,9 +38,11 @@ file(RELATIVE_PATH _valtiq_bin_to_lib /root/${CMAKE_INSTALL_BINDIR} /root/${CMAK
 set_target_properties(ValtiqRuntime CNmPlSol PROPERTIES INSTALL_RPATH "$ORIGIN")
 set_target_properties(valtiq-host valtiq-db PROPERTIES INSTALL_RPATH "$ORIGIN/${_valtiq_bin_to_lib}")
 
-install(TARGETS valtiq-host valtiq-db RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS ValtiqRuntime CNmPlSol LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/src/plugin/CNmPlSolExports.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS valtiq-host valtiq-db RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+install(TARGETS ValtiqRuntime CNmPlSol LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        COMPONENT runtime NAMELINK_COMPONENT dev)
+install(FILES ${PROJECT_SOURCE_DIR}/src/plugin/CNmPlSolExports.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        COMPONENT dev)
 
 # find_package(CNmPlSol): imported targets CNmPlSol::CNmPlSol (the plug-in with
 # the header) and CNmPlSol::Runtime (the BSTR helpers), relative to where the
@@ -42,17 +55,17 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/CNmPlSolConfig.cmake.i
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/CNmPlSolConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/CNmPlSolConfig.cmake ${PROJECT_BINARY_DIR}/CNmPlSolConfigVersion.cmake
-  DESTINATION ${VALTIQ_CMAKE_DIR})
+  DESTINATION ${VALTIQ_CMAKE_DIR} COMPONENT dev)
 
 # pkg-config: the prefix is found from the file's own folder, like the CMake
 # configuration, so a moved tree stays right.
 file(RELATIVE_PATH VALTIQ_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/cnmplsol.pc.in ${PROJECT_BINARY_DIR}/cnmplsol.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/cnmplsol.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/cnmplsol.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
-        FILES_MATCHING PATTERN "*.md")
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs
+        FILES_MATCHING PATTERN "*.md" PATTERN man EXCLUDE)
 
 # The example settings files are the ones `valtiq-db init --create-root`
 # writes for a first run, so the documentation and the program never differ.
@@ -67,8 +80,36 @@ add_custom_command(OUTPUT ${_valtiq_examples}/Version/Textos.ini ${_valtiq_examp
 add_custom_target(valtiq_examples ALL
   DEPENDS ${_valtiq_examples}/Version/Textos.ini ${_valtiq_examples}/Version/Conexiones.ini)
 install(FILES ${_valtiq_examples}/Version/Textos.ini ${_valtiq_examples}/Version/Conexiones.ini
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT programs)
+
+# Manual pages and changelogs are installed compressed, the way man and
+# Debian's tools expect them; -n leaves the name and time out, so the same
+# source always gives the same bytes.
+find_program(VALTIQ_GZIP gzip REQUIRED)
+# valtiq_gzip(OUT SOURCE): a build rule writing SOURCE compressed into OUT.
+function(valtiq_gzip out source)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${VALTIQ_GZIP} -9 -n -c ${source} > ${out}
+    DEPENDS ${source}
+    VERBATIM)
+endfunction()
+
+set(_valtiq_compressed)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man1)
 file(GLOB _valtiq_man1 CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.1)
-if(_valtiq_man1)
-  install(FILES ${_valtiq_man1} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+foreach(page IN LISTS _valtiq_man1)
+  get_filename_component(name ${page} NAME)
+  valtiq_gzip(${PROJECT_BINARY_DIR}/man1/${name}.gz ${page})
+  list(APPEND _valtiq_compressed ${PROJECT_BINARY_DIR}/man1/${name}.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/man1/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+endforeach()
+
+# Each package carries the copyright and the changelog in its own folder.
+valtiq_gzip(${PROJECT_BINARY_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/debian/changelog)
+list(APPEND _valtiq_compressed ${PROJECT_BINARY_DIR}/changelog.gz)
+foreach(component IN ITEMS runtime dev programs)
+  install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${VALTIQ_DEB_PACKAGE_${component}}
+          COMPONENT ${component})
+endforeach()
+add_custom_target(valtiq_compressed ALL DEPENDS ${_valtiq_compressed})

@@ -11,6 +11,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:?usage: scripts/install-test.sh BUILD-DIR}" && pwd)
 # shellcheck source=scripts/demo-export.sh
 source "$here/demo-export.sh"
+# shellcheck source=scripts/consumer-host.sh
+source "$here/consumer-host.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/valtiq-install.XXXXXX")
 hidden=$build.out-of-reach
@@ -37,15 +39,5 @@ for program in "$prefix"/bin/*; do
 done
 demo_export "$prefix/bin" "$work"
 
-consumer=$here/../tests/install/consumer
-cmake -S "$consumer" -B "$work/consumer-cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$work/consumer-cmake" >/dev/null
-"$work/consumer-cmake/consumer"
-
-libdir=$(dirname "$(find "$prefix" -name cnmplsol.pc)")
-export PKG_CONFIG_PATH=$libdir
-# shellcheck disable=SC2046 # the flags are words
-cc -o "$work/consumer-pc" "$consumer/consumer.c" $(pkg-config --cflags --libs cnmplsol) \
-   -Wl,-rpath,"$(pkg-config --variable=libdir cnmplsol)"
-"$work/consumer-pc"
+consumer_host "$prefix" "$work"
 echo "install test passed"

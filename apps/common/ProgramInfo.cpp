@@ -1,8 +1,5 @@
 #include "ProgramInfo.h"
 
-#include <QDate>
-#include <QLocale>
-
 #include <cstdio>
 
 namespace ProgramInfo {
@@ -14,8 +11,7 @@ QString Version()
 
 QString VersionDate()
 {
-    const QDate built = QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
-    return QStringLiteral("%1;%2").arg(Version(), built.toString(Qt::ISODate));
+    return QStringLiteral("%1;%2").arg(Version(), QStringLiteral(VALTIQ_BUILD_DATE));
 }
 
 QString VersionLine(const QString &program)

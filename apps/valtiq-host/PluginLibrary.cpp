@@ -15,7 +15,7 @@ const char16_t *Wide(const QString &text)
 
 QString PluginLibrary::DefaultPath()
 {
-    const QString name = QStringLiteral("libCNmPlSol.so");
+    const QString name = QStringLiteral(VALTIQ_PLUGIN_FILE);
     const QDir bin(QCoreApplication::applicationDirPath());
     if (QFileInfo::exists(bin.filePath(name)))
         return bin.filePath(name);

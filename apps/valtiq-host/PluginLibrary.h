@@ -19,8 +19,9 @@ public:
     void Unload() const;
     void Resize(int width, int height) const;
 
-    // The libCNmPlSol.so beside the running host (the build folder), else the
-    // one in the library folder of the tree the host is installed in.
+    // The plug-in by its soname (libCNmPlSol.so.0) beside the running host
+    // (the build folder), else in the library folder of the tree the host is
+    // installed in (/usr/lib/x86_64-linux-gnu for the Debian package).
     static QString DefaultPath();
 
 private:
