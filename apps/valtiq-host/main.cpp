@@ -70,8 +70,11 @@ int main(int argc, char **argv)
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("valtiq-host"));
     Application()->SetTitle(QStringLiteral("Valtiq"));
-    if (options.batch)
+    if (options.batch) {
         BatchRun::InstallConsoleDialogs();
+        // Only the error report is drawn in a batch run, never the form.
+        Application()->SetWindowsDrawn(false);
+    }
     if (options.sessionNumber > 0)
         SessionNumbers::Request(options.sessionNumber);
     // The suite's regional settings are read once, here: a malformed file

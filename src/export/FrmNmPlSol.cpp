@@ -54,13 +54,17 @@ void TFrmNmPlSol::CreateComponents()
 {
     QWidget *client = ScBFrmClient();
     // The layout is measured for 11-pixel text of Arial's metrics (96 dpi);
-    // another font would make the labels run under the date edits.
-    client->setFont(Fonts::Arial(11));
+    // another font would make the labels run under the date edits. A form
+    // that is never drawn (a batch run) needs no font.
+    const bool drawn = Application()->WindowsDrawn();
+    if (drawn)
+        client->setFont(Fonts::Arial(11));
 
     DBGrid1 = new TDBGrid(client);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(38, 72, 579, 169);
-    DBGrid1->horizontalHeader()->setFont(Fonts::Arial(11));
+    if (drawn)
+        DBGrid1->horizontalHeader()->setFont(Fonts::Arial(11));
     DBGrid1->SetFitWidthsToContents(true);
     for (const char *column :
          {"COD_CONC", "COD_CUEN", "COD_CCOS", "COD_CONT", "COD_IPRO", "TIP_CONT", "COD_TERC", "VAL_TRAN", "NAT_TRAN", "OBS_ERVA"})

@@ -22,6 +22,12 @@ public:
     QString Title() const;
     void SetTitle(const QString &title) { m_title = title; }
 
+    // False in a process whose windows are never drawn (a batch run): what
+    // only drawing needs, the fonts of a form's measured layout, is then
+    // not asked for. True unless the host says otherwise.
+    bool WindowsDrawn() const { return m_windowsDrawn; }
+    void SetWindowsDrawn(bool drawn) { m_windowsDrawn = drawn; }
+
     // Lets waiting window messages run (paints, clicks).
     void ProcessMessages();
 
@@ -35,6 +41,7 @@ private:
     TApplication();
     qint64 m_tag = 0;
     QString m_title;
+    bool m_windowsDrawn = true;
 };
 
 // The shared application object, as the module's code names it.
