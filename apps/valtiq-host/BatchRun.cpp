@@ -65,7 +65,11 @@ void PrintSummary(const TRunResult &r)
                              .arg(r.linesWritten)
                              .arg(r.groupsRefused)
                              .arg(Amount(r.debitCents), Amount(r.creditCents));
-    std::fputs(text.toUtf8().constData(), stderr);
+    // A posting whose sides do not balance is said, not left to be found.
+    const QString difference = r.debitCents == r.creditCents
+                                   ? QString()
+                                   : QStringLiteral("débitos y créditos difieren en: %1\n").arg(Amount(r.debitCents - r.creditCents));
+    std::fputs((text + difference).toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
 

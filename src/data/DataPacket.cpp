@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -213,6 +214,21 @@ std::optional<TDateTime> PlainIsoMoment(QStringView s)
     return ComposeDateTime(date, EncodeTime(hour, minute, second, msec));
 }
 
+namespace {
+
+// A whole number as its declared integer type holds it. One the type cannot
+// hold keeps its width: wrapped, it would read as another number, and the
+// reader could not tell.
+template <class T> Variant Narrowed(const Variant &v)
+{
+    const int64_t i = v.AsInt64();
+    if (i < int64_t{std::numeric_limits<T>::min()} || i > int64_t{std::numeric_limits<T>::max()})
+        return Variant(i);
+    return Variant(static_cast<T>(i));
+}
+
+} // namespace
+
 Variant CoerceToFieldType(const Variant &v, TFieldType type)
 {
     if (v.IsEmptyOrNull())
@@ -224,13 +240,13 @@ Variant CoerceToFieldType(const Variant &v, TFieldType type)
     case TFieldType::Memo:
     case TFieldType::WideMemo:
         return v.kind() == Variant::Kind::Bytes ? Variant(QString::fromUtf8(v.AsBytes())) : Variant(v.ToString());
-    case TFieldType::ShortInt: return Variant(static_cast<int8_t>(v.AsInt64()));
-    case TFieldType::Byte: return Variant(static_cast<uint8_t>(v.AsInt64()));
-    case TFieldType::SmallInt: return Variant(static_cast<int16_t>(v.AsInt64()));
-    case TFieldType::Word: return Variant(static_cast<uint16_t>(v.AsInt64()));
+    case TFieldType::ShortInt: return Narrowed<int8_t>(v);
+    case TFieldType::Byte: return Narrowed<uint8_t>(v);
+    case TFieldType::SmallInt: return Narrowed<int16_t>(v);
+    case TFieldType::Word: return Narrowed<uint16_t>(v);
     case TFieldType::Integer:
-    case TFieldType::AutoInc: return Variant(static_cast<int32_t>(v.AsInt64()));
-    case TFieldType::LongWord: return Variant(static_cast<uint32_t>(v.AsInt64()));
+    case TFieldType::AutoInc: return Narrowed<int32_t>(v);
+    case TFieldType::LongWord: return Narrowed<uint32_t>(v);
     case TFieldType::LargeInt: return Variant(v.AsInt64());
     case TFieldType::UInt64: return v.kind() == Variant::Kind::UInt64 ? v : Variant(static_cast<uint64_t>(v.AsInt64()));
     case TFieldType::Single: return Variant(static_cast<float>(v.AsDouble()));

@@ -1,5 +1,7 @@
 #include "export/DtmNmPlSol.h"
 
+#include "export/FixedWidthFormatter.h"
+
 #include "gnlibre/DtmGnLibre.h"
 #include "platform/Application.h"
 #include "platform/DateFormat.h"
@@ -36,54 +38,30 @@ void ParamType(SClientDataSet *ds, const char *name, TFieldType type)
     ds->ParamByName(QLatin1String(name)).SetDataType(type);
 }
 
-// A text field, appended to the line: left-aligned and filled after the
-// text; a longer text keeps its last `width` characters.
-void AppendLeftAlignedKeepingEnd(QString &line, int16_t width, QStringView text, QChar fill = QLatin1Char(' '))
-{
-    GnTextNumbers::AppendCorregido(line, width, text, QLatin1Char('I'), fill, QLatin1Char('I'));
-}
-
-// A number field: right-aligned and filled before the text; a longer text
-// keeps its first `width` characters.
-void AppendRightAlignedKeepingStart(QString &line, int16_t width, QStringView text, QChar fill = QLatin1Char('0'))
-{
-    GnTextNumbers::AppendCorregido(line, width, text, QLatin1Char('D'), fill, QLatin1Char('D'));
-}
-
-QString RightAlignedKeepingStart(int16_t width, const QString &text, QChar fill = QLatin1Char('0'))
-{
-    QString field;
-    AppendRightAlignedKeepingStart(field, width, text, fill);
-    return field;
-}
-
-// A fixed-width line is one record of the file: a line end, a NUL or any
-// other control character that a database text brings would split it or
-// shift its fields, so each is written as a blank.
-void BlankControlCharacters(QString &line)
-{
-    for (QChar &c : line) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            c = QLatin1Char(' ');
-    }
-}
-
 // The company as the per-line queries send it, a 16-bit parameter.
 int16_t CompanyParameter(int32_t company)
 {
     return static_cast<int16_t>(company);
 }
 
-// An amount as its field of the line holds it.
-QString AmountField(double value)
+// Field 5 for the type code of a third party: nothing for a type of no
+// other name.
+QString ThirdPartyTypeField(const QString &type)
 {
-    return RightAlignedKeepingStart(12, FormatFloat(QStringLiteral("0.00"), value));
+    if (type == QLatin1String("C"))
+        return QStringLiteral("CC ");
+    if (type == QLatin1String("N"))
+        return QStringLiteral("NIT");
+    if (type == QLatin1String("E"))
+        return QStringLiteral("EXT");
+    if (type == QLatin1String("T"))
+        return QStringLiteral("TAR");
+    return QString();
 }
 
 // The cents of an amount field, whatever the decimal separator; saturates
 // rather than overflow on absurd amounts.
-int64_t CentsOf(const QString &amount)
+int64_t CentsOf(QStringView amount)
 {
     int64_t cents = 0;
     for (const QChar c : amount) {
@@ -300,11 +278,9 @@ void TDtmNmPlSol::Procesar()
 void TDtmNmPlSol::CountLine()
 {
     ++m_tally.lines;
-    const int64_t cents = CentsOf(m_lineAmount);
-    if (m_lineIsDebit)
-        m_tally.debitCents += cents;
-    else
-        m_tally.creditCents += cents;
+    const FixedWidthFormatter &written = *m_inputs->formatter;
+    m_tally.debitCents += CentsOf(written.FieldText(&FlatFileRecord::debit));
+    m_tally.creditCents += CentsOf(written.FieldText(&FlatFileRecord::credit));
 }
 
 void TDtmNmPlSol::LoadAccountingCodes(int16_t company)
@@ -419,7 +395,7 @@ const TDtmNmPlSol::RunInputs &TDtmNmPlSol::Inputs()
                              f("cco_rela"),
                              f("cam_rela"),
                              FormatDateTime(QStringLiteral("dd mmm yyyy"), gDtFecFina),
-                             RightAlignedKeepingStart(12, QStringLiteral("0.00"))};
+                             std::make_unique<FixedWidthFormatter>()};
     }
     return *m_inputs;
 }
@@ -428,67 +404,49 @@ void TDtmNmPlSol::ProcesarLinea()
 {
     const int32_t company = static_cast<int32_t>(Application()->Tag());
     const RunInputs &in = Inputs();
-    TField &codCont = *in.codCont;
-    TField &natTran = *in.natTran;
     TField &codTerc = *in.codTerc;
+    const Variant codCont = in.codCont->Value();
+    FlatFileRecord &r = m_record;
+    r.account = in.codCuen->AsString();
 
-    const QString relatedKind = RelatedKind(company, codCont.Value());
+    // A code the database holds beyond its 16 bits is not the code that the
+    // 16-bit lookups would ask for: the group is refused, not taken for
+    // another code's.
+    if (!codCont.IsEmptyOrNull() && codCont.AsInt64() != static_cast<int16_t>(codCont.AsInt64()))
+        throw Exception(QStringLiteral("Código de Contabilización Fuera de Rango. [%1] Cuenta [%2]")
+                            .arg(codCont.AsInt64())
+                            .arg(r.account));
+    const QString relatedKind = RelatedKind(company, codCont);
 
-    // Every field has its width: a line is under 100 characters.
-    QString line;
-    line.reserve(128);
-    line += in.dateText;
-    const QString account = in.codCuen->AsString();
-    AppendLeftAlignedKeepingEnd(line, 12, account);
-    m_lineAmount = AmountField(in.valTran->AsFloat());
-    const QString &amount = m_lineAmount;
-    const QString &zero = in.zeroAmount;
+    r.date = in.dateText;
     // The amount goes in the debit column for "D" alone.
-    m_lineIsDebit = natTran.AsString() == QLatin1String("D");
-    if (m_lineIsDebit)
-        line += amount + zero;
-    else
-        line += zero + amount;
+    const double amount = in.valTran->AsFloat();
+    const bool debit = in.natTran->AsString() == QLatin1String("D");
+    r.debit = debit ? std::optional(amount) : std::nullopt;
+    r.credit = debit ? std::nullopt : std::optional(amount);
 
-    if (!LocateAccount(account, codCont.Value()))
-        throw Exception(QStringLiteral("Cuenta Contable no Existe en Maestro de Cuentas. [") + account + QLatin1Char(']'));
+    if (!LocateAccount(r.account, codCont))
+        throw Exception(QStringLiteral("Cuenta Contable no Existe en Maestro de Cuentas. [") + r.account + QLatin1Char(']'));
 
-    int16_t checkDigit = 0;
-    bool lookedUp = false;
-    QString thirdPartyType;
+    r.thirdParty = codTerc.IsNull() ? std::nullopt : std::optional<double>(codTerc.AsFloat());
+    r.checkDigit = 0;
+    r.separator = QStringLiteral("-");
     if (QryNmNcmco->FieldByName(QStringLiteral("MAN_TERC")).AsString() == QLatin1String("S")) {
-        const ThirdParty &t = LookUpThirdParty(company, codTerc.IsNull() ? 0.0 : codTerc.AsFloat());
+        const ThirdParty &t = LookUpThirdParty(company, r.thirdParty.value_or(0.0));
         if (!t.found)
             throw Exception(QStringLiteral("Tercero no Existe en Maestro de Tercero. [") +
-                            (codTerc.IsNull() ? QString() : FloatToStr(codTerc.AsFloat())) + QLatin1Char(']'));
-        lookedUp = true;
-        checkDigit = t.checkDigit;
-        thirdPartyType = t.type;
+                            (r.thirdParty ? FloatToStr(*r.thirdParty) : QString()) + QLatin1Char(']'));
+        r.checkDigit = t.checkDigit;
+        r.thirdPartyType = ThirdPartyTypeField(t.type);
         if (t.type == QLatin1String("C"))
-            line += QStringLiteral("CC ");
-        else if (t.type == QLatin1String("N"))
-            line += QStringLiteral("NIT");
-        else if (t.type == QLatin1String("E"))
-            line += QStringLiteral("EXT");
-        else if (t.type == QLatin1String("T"))
-            line += QStringLiteral("TAR");
+            r.separator = QStringLiteral("0");
     } else {
-        line += QStringLiteral("NIT");
+        r.thirdPartyType = QStringLiteral("NIT");
     }
 
-    if (codTerc.IsNull())
-        AppendLeftAlignedKeepingEnd(line, 12, u"0", QLatin1Char('0'));
-    else
-        AppendRightAlignedKeepingStart(line, 12, FloatToStr(codTerc.AsFloat()));
-    line += lookedUp && thirdPartyType == QLatin1String("C") ? QStringLiteral("0") : QStringLiteral("-");
-    line += QString::number(checkDigit);
-    AppendLeftAlignedKeepingEnd(line, 9, in.ccoRela->AsString());
-
-    const int32_t related = StrToInt(in.camRela->AsString());
-    AppendLeftAlignedKeepingEnd(line, 20, CampoRelacionado(relatedKind, related));
-    line += QStringLiteral("000");
-    BlankControlCharacters(line);
-    gTxArcData.WriteLn(line);
+    r.costCentre = in.ccoRela->AsString();
+    r.relatedName = CampoRelacionado(relatedKind, StrToInt(in.camRela->AsString()));
+    gTxArcData.WriteLn(in.formatter->Line(r));
 }
 
 bool TDtmNmPlSol::LocateAccount(const QString &account, const Variant &code)

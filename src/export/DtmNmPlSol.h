@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/FlatFileLine.h"
 #include "framework/SClientDataSet.h"
 #include "platform/DateTime.h"
 #include "platform/TextFile.h"
@@ -8,8 +9,10 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <optional>
 
+class FixedWidthFormatter;
 class TCustomRemoteServer;
 
 // The data module of the export: the datasets through which it reads the
@@ -77,8 +80,9 @@ private:
     struct RunInputs
     {
         TField *codCont, *natTran, *codCuen, *codTerc, *valTran, *ccoRela, *camRela;
-        QString dateText;   // field 1: the final date, "dd mmm yyyy"
-        QString zeroAmount; // "0.00" fitted to its field
+        QString dateText; // field 1: the final date, "dd mmm yyyy"
+        // Under the run's number settings.
+        std::unique_ptr<FixedWidthFormatter> formatter;
     };
     const RunInputs &Inputs();
     std::optional<RunInputs> m_inputs;
@@ -127,9 +131,9 @@ private:
     void CountLine();
 
     Tally m_tally;
-    // The amount field of the line just written and whether it was a debit.
-    QString m_lineAmount;
-    bool m_lineIsDebit = false;
+    // The line in hand, kept from one line to the next so that its texts
+    // reuse their buffers.
+    FlatFileRecord m_record;
 
     // Within one run the masters do not change: a company's accounting codes
     // and third parties come in one request each, and each related name is

@@ -210,6 +210,8 @@ void TstHost::batchPrintsWhatItWrote()
     };
     QCOMPARE(SummaryValue(o.err, QStringLiteral("total débitos")), text(debit));
     QCOMPARE(SummaryValue(o.err, QStringLiteral("total créditos")), text(credit));
+    QVERIFY(debit != credit);
+    QCOMPARE(SummaryValue(o.err, QStringLiteral("débitos y créditos difieren en")), text(debit - credit));
 }
 
 void TstHost::reportFolderRefusedBeforeTheRun_data()

@@ -1,4 +1,5 @@
 #include "data/ClientDataSet.h"
+#include "data/DataPacket.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "support/TestSuite.h"
@@ -33,6 +34,8 @@ private slots:
     void emptyDataSetIsAtEofAndBof();
     void navigation();
     void moveByStopsAtTheEnds();
+    void wholeNumberOfItsDeclaredType_data();
+    void wholeNumberOfItsDeclaredType();
 
     void appendPostAddsAtTheEnd();
     void cancelDropsTheNewRow();
@@ -805,6 +808,35 @@ void TstDataSet::xmlUnreadablePacketFails()
     // The dataset keeps what it had.
     QVERIFY(ds->Active());
     QCOMPARE(ds->RecordCount(), 3);
+}
+
+void TstDataSet::wholeNumberOfItsDeclaredType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<qlonglong>("value");
+    QTest::addColumn<int>("kind");
+    using T = TFieldType;
+    using K = Variant::Kind;
+    QTest::newRow("16 bits, in range") << int(T::SmallInt) << qlonglong(-32768) << int(K::Int16);
+    // Wrapped, 65537 would read as 1: it keeps its width instead.
+    QTest::newRow("16 bits, beyond") << int(T::SmallInt) << qlonglong(65537) << int(K::Int64);
+    QTest::newRow("16 bits, below") << int(T::SmallInt) << qlonglong(-32769) << int(K::Int64);
+    QTest::newRow("unsigned 16 bits, negative") << int(T::Word) << qlonglong(-1) << int(K::Int64);
+    QTest::newRow("8 bits, beyond") << int(T::ShortInt) << qlonglong(128) << int(K::Int64);
+    QTest::newRow("byte, in range") << int(T::Byte) << qlonglong(255) << int(K::UInt8);
+    QTest::newRow("32 bits, in range") << int(T::Integer) << qlonglong(2147483647) << int(K::Int32);
+    QTest::newRow("32 bits, beyond") << int(T::Integer) << qlonglong(2147483648LL) << int(K::Int64);
+    QTest::newRow("unsigned 32 bits, in range") << int(T::LongWord) << qlonglong(4294967295LL) << int(K::UInt32);
+}
+
+void TstDataSet::wholeNumberOfItsDeclaredType()
+{
+    QFETCH(int, type);
+    QFETCH(qlonglong, value);
+    QFETCH(int, kind);
+    const Variant v = CoerceToFieldType(Variant(int64_t(value)), TFieldType(type));
+    QCOMPARE(int(v.kind()), kind);
+    QCOMPARE(qlonglong(v.AsInt64()), value);
 }
 
 QTEST_MAIN(TstDataSet)

@@ -116,6 +116,15 @@ void TstExport::monthMatchesTheHandWrittenFile()
     QCOMPARE(FilesWritten(), QStringList{kJanuaryFile});
 
     const QByteArray written = ReadBytes(FlatFile(*m_root, kJanuaryFile));
+    if (qEnvironmentVariableIsSet("VALTIQ_REGENERATE_EXPECTED")) {
+        // A field changed on purpose: the file the export now writes becomes
+        // the expected one, to be read over before it is committed.
+        QFile out(QDir(DataDir()).filePath(expected));
+        const QByteArray bytes = RegeneratedExpected(ReadBytes(out.fileName()), written);
+        QVERIFY2(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size(),
+                 qPrintable(out.fileName()));
+        QSKIP(qPrintable(QStringLiteral("wrote ") + out.fileName()));
+    }
     const QByteArray wanted = ReadBytes(QDir(DataDir()).filePath(expected));
     QVERIFY2(!wanted.isEmpty(), qPrintable(QStringLiteral("no hand-written file ") + expected));
     const QString ends = LineEndProblem(written);
@@ -162,6 +171,7 @@ void TstExport::failingRecordsWriteNoLine_data()
     QTest::newRow("empty related code") << 2;
     QTest::newRow("account and third party both missing") << 3;
     QTest::newRow("null third party on an account that carries one") << 4;
+    QTest::newRow("amount too long for its field") << 5;
 }
 
 void TstExport::failingRecordsWriteNoLine()
@@ -198,6 +208,7 @@ void TstExport::failingRecordsInTheReport()
     QVERIFY2(report.contains(QStringLiteral("'' no es un número entero válido")), qPrintable(report));
     QVERIFY2(report.contains(QLatin1String("Tercero no Existe en Maestro de Tercero. []")), qPrintable(report));
     QCOMPARE(report.count(QLatin1String("Tercero no Existe")), 2);
+    QVERIFY2(report.contains(kAmountTooLong), qPrintable(report));
 }
 
 void TstExport::emptyRange_data()

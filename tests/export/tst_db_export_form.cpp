@@ -405,7 +405,7 @@ void TstExportForm::failedRecordsAreLogged()
     QStringList wanted{QStringLiteral("Cuenta Contable no Existe en Maestro de Cuentas. [99999999]"),
                        QStringLiteral("Cuenta Contable no Existe en Maestro de Cuentas. [99999998]"),
                        QStringLiteral("Tercero no Existe en Maestro de Tercero. [111]"),
-                       QStringLiteral("Tercero no Existe en Maestro de Tercero. []"), conversion};
+                       QStringLiteral("Tercero no Existe en Maestro de Tercero. []"), conversion, kAmountTooLong};
     wanted.sort();
     QCOMPARE(LogEntries(), wanted);
     // The records after a failed one are written all the same.

@@ -8,9 +8,11 @@
 
 #include "appserver/Schema.h"
 #include "export/DtmNmPlSol.h"
+#include "export/FixedWidthFormatter.h"
 #include "framework/SDCOMConnection.h"
 #include "gnlibre/DtmGnLibre.h"
 #include "platform/Application.h"
+#include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
 
@@ -22,6 +24,7 @@
 using namespace ExportFixture;
 
 Q_DECLARE_METATYPE(QList<ExportFixture::Movement>)
+Q_DECLARE_METATYPE(QList<FlatFileRecord>)
 
 namespace {
 
@@ -109,11 +112,15 @@ void InsertOwnMasters(TConnection &db)
         "INSERT INTO nm_tnomi (cod_empr, cod_tnom, nom_tnom) VALUES (2, 101, 'MENSUAL')",
         "INSERT INTO gn_terce (cod_empr, cod_terc, dig_veri, tip_terc, nom_terc) VALUES (2, 79555111, 4, 'E', 'EMPLEADO')",
         "INSERT INTO gn_ccost (cod_empr, cod_ccos, nom_ccos) VALUES (1, 106, NULL)",
+        // What a code of 65537 would pass for, were it cut to 16 bits.
+        "INSERT INTO nm_ncmco (COD_EMPR, COD_CONT, COD_CUEN, NOM_CUEN, MAN_TERC) VALUES (1, 1, '23650501', 'UNO', 'N')",
+        "INSERT INTO nm_nccon (COD_EMPR, COD_CONT, NOM_CONT, CAM_RELA) VALUES (1, 1, 'UNO', 'COD_CCOS')",
     };
     for (const char *sql : statements)
         db.ExecSQL(QString::fromUtf8(sql));
     const QList<std::pair<int, QString>> names{{105, QStringLiteral("LINEA\r\nDOS\tTRES")},
-                                               {107, QStringLiteral("A\x1B" "B\x7F" "C") + QChar(0x85) + QStringLiteral("D")}};
+                                               {107, QStringLiteral("A\x1B" "B\x7F" "C") + QChar(0x85) + QStringLiteral("D")},
+                                               {108, QStringLiteral("\U0001F600ABCDEFGHIJKLMNOPQR")}};
     for (const auto &[code, name] : names) {
         TParams p;
         p.Add(TParam(QStringLiteral("C"))).SetAsInteger(code);
@@ -149,6 +156,8 @@ private slots:
     void conditionOfTheGridStatement();
     void lineOfAGroup_data();
     void lineOfAGroup();
+    void valueBeyondItsField_data();
+    void valueBeyondItsField();
     void relatedName_data();
     void relatedName();
     void companyChangesDuringARun_data();
@@ -347,109 +356,202 @@ void TstLine::conditionOfTheGridStatement()
     QVERIFY(m_dtm->QryData->Active());
 }
 
+// The line a group must give, as the record of its fields.
+static FlatFileRecord Line(const char *account, std::optional<double> debit, std::optional<double> credit, const char *type,
+                    std::optional<double> thirdParty, const char *separator, int16_t checkDigit, const char *costCentre,
+                    const char *name)
+{
+    FlatFileRecord r;
+    r.date = kDate;
+    r.account = QString::fromUtf8(account);
+    r.debit = debit;
+    r.credit = credit;
+    r.thirdPartyType = QString::fromUtf8(type);
+    r.thirdParty = thirdParty;
+    r.separator = QString::fromUtf8(separator);
+    r.checkDigit = checkDigit;
+    r.costCentre = QString::fromUtf8(costCentre);
+    r.relatedName = QString::fromUtf8(name);
+    return r;
+}
+
 void TstLine::lineOfAGroup_data()
 {
     QTest::addColumn<QList<Movement>>("movements");
-    QTest::addColumn<QString>("line");
+    QTest::addColumn<QList<FlatFileRecord>>("lines");
     QTest::addColumn<QString>("entry");
     using M = QList<Movement>;
+    using L = QList<FlatFileRecord>;
     const std::optional<double> none;
+    const char *const admin = "ADMINISTRACION";
     // Company 1: account 51050601 carries a third party (code 10, cost
     // centres), 23650501 does not; 900123456 is of type N with check digit 7.
-    QTest::newRow("debit")
-        << M{{10, Jan(31), "D", "51050601", 900123456, 1234567.5, "101", "101"}}
-        << kDate + "51050601    001234567.50000000000.00NIT000900123456-7101      ADMINISTRACION      000" << "";
+    QTest::newRow("debit") << M{{10, Jan(31), "D", "51050601", 900123456, 1234567.5, "101", "101"}}
+                           << L{Line("51050601", 1234567.5, none, "NIT", 900123456, "-", 7, "101", admin)} << "";
     QTest::newRow("two movements of one group add up")
         << M{{10, Jan(5), "D", "51050601", 900123456, 1000000, "101", "101"},
              {10, Jan(6), "D", "51050601", 900123456, 234567.5, "101", "101"}}
-        << kDate + "51050601    001234567.50000000000.00NIT000900123456-7101      ADMINISTRACION      000" << "";
-    QTest::newRow("credit")
-        << M{{10, Jan(31), "C", "51050601", 900123456, 1234567.5, "101", "101"}}
-        << kDate + "51050601    000000000.00001234567.50NIT000900123456-7101      ADMINISTRACION      000" << "";
-    QTest::newRow("lower-case d is a credit")
-        << M{{10, Jan(31), "d", "23650501", none, 3, "101", "101"}}
-        << kDate + "23650501    000000000.00000000003.00NIT000000000000-0101      ADMINISTRACION      000" << "";
+        << L{Line("51050601", 1234567.5, none, "NIT", 900123456, "-", 7, "101", admin)} << "";
+    QTest::newRow("credit") << M{{10, Jan(31), "C", "51050601", 900123456, 1234567.5, "101", "101"}}
+                            << L{Line("51050601", none, 1234567.5, "NIT", 900123456, "-", 7, "101", admin)} << "";
+    QTest::newRow("lower-case d is a credit") << M{{10, Jan(31), "d", "23650501", none, 3, "101", "101"}}
+                                              << L{Line("23650501", none, 3, "NIT", none, "-", 0, "101", admin)} << "";
     QTest::newRow("type C") << M{{10, Jan(31), "D", "51050601", 79555111, 100, "101", "101"}}
-                            << kDate + "51050601    000000100.00000000000.00CC 00007955511100101      ADMINISTRACION      000"
-                            << "";
-    QTest::newRow("type E, payroll type")
-        << M{{20, Jan(31), "C", "51050602", 800111222, 250.75, "102", "1"}}
-        << kDate + "51050602    000000000.00000000250.75EXT000800111222-3102      QUINCENAL           000" << "";
+                            << L{Line("51050601", 100, none, "CC ", 79555111, "0", 0, "101", admin)} << "";
+    QTest::newRow("type E, payroll type") << M{{20, Jan(31), "C", "51050602", 800111222, 250.75, "102", "1"}}
+                                          << L{Line("51050602", none, 250.75, "EXT", 800111222, "-", 3, "102", "QUINCENAL")}
+                                          << "";
     QTest::newRow("type T, expense group")
         << M{{30, Jan(31), "D", "51050603", 4111222333.0, 0.5, "", "5"}}
-        << kDate + "51050603    000000000.50000000000.00TAR004111222333-5         GASTOS GENERALES    000" << "";
-    QTest::newRow("another type: no field 5")
-        << M{{10, Jan(31), "D", "51050601", 123456, 10, "101", "101"}}
-        << kDate + "51050601    000000010.00000000000.00000000123456-9101      ADMINISTRACION      000" << "";
-    QTest::newRow("account without third party")
-        << M{{10, Jan(31), "C", "23650501", 555, 75, "101", "101"}}
-        << kDate + "23650501    000000000.00000000075.00NIT000000000555-0101      ADMINISTRACION      000" << "";
-    QTest::newRow("null third party")
-        << M{{10, Jan(31), "D", "23650501", none, 80, "101", "101"}}
-        << kDate + "23650501    000000080.00000000000.00NIT000000000000-0101      ADMINISTRACION      000" << "";
-    QTest::newRow("negative amount")
-        << M{{10, Jan(31), "D", "23650501", 555, -1234.5, "101", "101"}}
-        << kDate + "23650501    0000-1234.50000000000.00NIT000000000555-0101      ADMINISTRACION      000" << "";
-    QTest::newRow("amount of 13 characters")
-        << M{{10, Jan(31), "C", "23650501", none, 1234567890.12, "101", "101"}}
-        << kDate + "23650501    000000000.001234567890.1NIT000000000000-0101      ADMINISTRACION      000" << "";
+        << L{Line("51050603", 0.5, none, "TAR", 4111222333.0, "-", 5, "", "GASTOS GENERALES")} << "";
+    QTest::newRow("another type: no field 5") << M{{10, Jan(31), "D", "51050601", 123456, 10, "101", "101"}}
+                                              << L{Line("51050601", 10, none, "", 123456, "-", 9, "101", admin)} << "";
+    QTest::newRow("account without third party") << M{{10, Jan(31), "C", "23650501", 555, 75, "101", "101"}}
+                                                 << L{Line("23650501", none, 75, "NIT", 555, "-", 0, "101", admin)} << "";
+    QTest::newRow("null third party") << M{{10, Jan(31), "D", "23650501", none, 80, "101", "101"}}
+                                      << L{Line("23650501", 80, none, "NIT", none, "-", 0, "101", admin)} << "";
+    QTest::newRow("negative amount") << M{{10, Jan(31), "D", "23650501", 555, -1234.5, "101", "101"}}
+                                     << L{Line("23650501", -1234.5, none, "NIT", 555, "-", 0, "101", admin)} << "";
+    QTest::newRow("the largest amount the field holds")
+        << M{{10, Jan(31), "C", "23650501", none, 999999999.99, "101", "101"}}
+        << L{Line("23650501", none, 999999999.99, "NIT", none, "-", 0, "101", admin)} << "";
     QTest::newRow("account of 15 characters, cost centre of 12")
         << M{{10, Jan(31), "D", "510506010203040", none, 1, "CENTRO-00101", "101"}}
-        << kDate + "506010203040000000001.00000000000.00NIT000000000000-0TRO-00101ADMINISTRACION      000" << "";
+        << L{Line("510506010203040", 1, none, "NIT", none, "-", 0, "CENTRO-00101", admin)} << "";
     QTest::newRow("name of 26 characters")
         << M{{10, Jan(31), "D", "23650501", none, 2, "101", "102"}}
-        << kDate + "23650501    000000002.00000000000.00NIT000000000000-0101      GHIJKLMNOPQRSTUVWXYZ000" << "";
-    QTest::newRow("cost centre without a row")
-        << M{{10, Jan(31), "D", "23650501", none, 2, "101", "999"}}
-        << kDate + "23650501    000000002.00000000000.00NIT000000000000-0101                          000" << "";
-    QTest::newRow("cost centre whose name is null")
-        << M{{10, Jan(31), "D", "23650501", none, 2, "101", "106"}}
-        << kDate + "23650501    000000002.00000000000.00NIT000000000000-0101                          000" << "";
-    QTest::newRow("kind without names")
-        << M{{40, Jan(31), "D", "23650502", none, 5, "101", "7"}}
-        << kDate + "23650502    000000005.00000000000.00NIT000000000000-0101                          000" << "";
+        << L{Line("23650501", 2, none, "NIT", none, "-", 0, "101", "ABCDEFGHIJKLMNOPQRSTUVWXYZ")} << "";
+    QTest::newRow("cost centre without a row") << M{{10, Jan(31), "D", "23650501", none, 2, "101", "999"}}
+                                               << L{Line("23650501", 2, none, "NIT", none, "-", 0, "101", "")} << "";
+    QTest::newRow("cost centre whose name is null") << M{{10, Jan(31), "D", "23650501", none, 2, "101", "106"}}
+                                                    << L{Line("23650501", 2, none, "NIT", none, "-", 0, "101", "")} << "";
+    QTest::newRow("kind without names") << M{{40, Jan(31), "D", "23650502", none, 5, "101", "7"}}
+                                        << L{Line("23650502", 5, none, "NIT", none, "-", 0, "101", "")} << "";
     // Control characters of the database's texts are blanks in the line.
-    QTest::newRow("line ends in the related name")
-        << M{{10, Jan(31), "D", "23650501", none, 4, "101", "105"}}
-        << kDate + "23650501    000000004.00000000000.00NIT000000000000-0101      LINEA  DOS TRES     000" << "";
+    QTest::newRow("line ends in the related name") << M{{10, Jan(31), "D", "23650501", none, 4, "101", "105"}}
+                                                   << L{Line("23650501", 4, none, "NIT", none, "-", 0, "101", "LINEA  DOS TRES")}
+                                                   << "";
     QTest::newRow("escape, delete and a C1 control in the related name")
         << M{{10, Jan(31), "D", "23650501", none, 4, "101", "107"}}
-        << kDate + "23650501    000000004.00000000000.00NIT000000000000-0101      A B C D             000" << "";
+        << L{Line("23650501", 4, none, "NIT", none, "-", 0, "101", "A B C D")} << "";
     QTest::newRow("line end in the account and a tab in the cost centre")
         << M{{10, Jan(31), "D", "5105\r\n01", none, 4, "1\t1", "101"}}
-        << kDate + "5105  01    000000004.00000000000.00NIT000000000000-01 1      ADMINISTRACION      000" << "";
+        << L{Line("5105  01", 4, none, "NIT", none, "-", 0, "1 1", admin)} << "";
     if (!TestSuite::IsPg())
-        QTest::newRow("NUL in the account")
-            << M{{10, Jan(31), "D", "5105~02", none, 4, "101", "101"}}
-            << kDate + "5105 02     000000004.00000000000.00NIT000000000000-0101      ADMINISTRACION      000" << "";
+        QTest::newRow("NUL in the account") << M{{10, Jan(31), "D", "5105~02", none, 4, "101", "101"}}
+                                            << L{Line("5105 02", 4, none, "NIT", none, "-", 0, "101", admin)} << "";
+    // Characters outside the Basic Multilingual Plane are one '?' each, and
+    // count one in their field's width.
+    QTest::newRow("outside the plane: a cost centre of 8, a name of 19")
+        << M{{10, Jan(31), "D", "23650501", none, 2, "\xF0\x9D\x84\x9E" "CENTRO1", "108"}}
+        << L{Line("23650501", 2, none, "NIT", none, "-", 0, "?CENTRO1", "?ABCDEFGHIJKLMNOPQR")} << "";
     // Groups that fail write no line and one entry.
-    QTest::newRow("account missing from the set-up")
-        << M{{10, Jan(31), "D", "99999999", none, 7, "101", "101"}} << ""
-        << "Cuenta Contable no Existe en Maestro de Cuentas. [99999999]";
-    QTest::newRow("third party missing from the master")
-        << M{{10, Jan(31), "D", "51050601", 111, 8, "101", "101"}} << "" << "Tercero no Existe en Maestro de Tercero. [111]";
+    QTest::newRow("account missing from the set-up") << M{{10, Jan(31), "D", "99999999", none, 7, "101", "101"}} << L{}
+                                                     << "Cuenta Contable no Existe en Maestro de Cuentas. [99999999]";
+    QTest::newRow("third party missing from the master") << M{{10, Jan(31), "D", "51050601", 111, 8, "101", "101"}} << L{}
+                                                         << "Tercero no Existe en Maestro de Tercero. [111]";
     QTest::newRow("null third party on an account that carries one")
-        << M{{10, Jan(31), "D", "51050601", none, 8, "101", "101"}} << "" << "Tercero no Existe en Maestro de Tercero. []";
+        << M{{10, Jan(31), "D", "51050601", none, 8, "101", "101"}} << L{} << "Tercero no Existe en Maestro de Tercero. []";
     QTest::newRow("one account under two codes, one of them not set up")
         << M{{10, Jan(31), "D", "23650501", none, 2, "101", "101"}, {40, Jan(31), "D", "23650501", none, 3, "101", "101"}}
-        << kDate + "23650501    000000002.00000000000.00NIT000000000000-0101      ADMINISTRACION      000"
+        << L{Line("23650501", 2, none, "NIT", none, "-", 0, "101", admin)}
         << "Cuenta Contable no Existe en Maestro de Cuentas. [23650501]";
     QTest::newRow("account and third party missing: the account's message")
-        << M{{10, Jan(31), "C", "99999998", 111, 10, "101", "101"}} << ""
+        << M{{10, Jan(31), "C", "99999998", 111, 10, "101", "101"}} << L{}
         << "Cuenta Contable no Existe en Maestro de Cuentas. [99999998]";
+    // An amount or a third party its field cannot hold is refused, not cut.
+    QTest::newRow("amount of 13 characters")
+        << M{{10, Jan(31), "C", "23650501", none, 1234567890.12, "101", "101"}} << L{}
+        << "Valor de Crédito no Cabe en los 12 Caracteres del Campo. [1234567890.12] Cuenta [23650501]";
+    QTest::newRow("billions")
+        << M{{10, Jan(31), "D", "23650501", none, 2953642396.84, "101", "101"}} << L{}
+        << "Valor de Débito no Cabe en los 12 Caracteres del Campo. [2953642396.84] Cuenta [23650501]";
+    QTest::newRow("rounds up to 13 characters")
+        << M{{10, Jan(31), "D", "23650501", none, 999999999.995, "101", "101"}} << L{}
+        << "Valor de Débito no Cabe en los 12 Caracteres del Campo. [1000000000.00] Cuenta [23650501]";
+    QTest::newRow("a negative amount of 13 characters")
+        << M{{10, Jan(31), "D", "23650501", none, -123456789.5, "101", "101"}} << L{}
+        << "Valor de Débito no Cabe en los 12 Caracteres del Campo. [-123456789.50] Cuenta [23650501]";
+    QTest::newRow("third party of 13 digits")
+        << M{{10, Jan(31), "D", "23650501", 1234567890123.0, 1, "101", "101"}} << L{}
+        << "Valor de Tercero no Cabe en los 12 Caracteres del Campo. [1234567890123] Cuenta [23650501]";
 }
 
 void TstLine::lineOfAGroup()
 {
     QFETCH(QList<Movement>, movements);
-    QFETCH(QString, line);
+    QFETCH(QList<FlatFileRecord>, lines);
     QFETCH(QString, entry);
     QStringList entries;
-    const QStringList lines = Export(movements, &entries);
-    QCOMPARE(lines, line.isEmpty() ? QStringList() : QStringList{line});
+    const QStringList written = Export(movements, &entries);
+    QStringList wanted;
+    FixedWidthFormatter formatter;
+    for (const FlatFileRecord &r : lines)
+        wanted << formatter.Line(r);
+    for (QString &l : wanted)
+        l = QString::fromLatin1(TCodePage::Get(1252)->Encode(l));
+    QCOMPARE(written, wanted);
     QCOMPARE(entries, entry.isEmpty() ? QStringList() : QStringList{entry});
-    if (!line.isEmpty())
-        QCOMPARE(line.size(), line.contains(QLatin1String("-9101")) ? 93 : 96);
+    for (const QString &l : written)
+        QCOMPARE(l.size(), l.contains(QLatin1String("-9101")) ? 93 : kFlatFileLineWidth);
+}
+
+void TstLine::valueBeyondItsField_data()
+{
+    QTest::addColumn<QString>("assignment");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("entry");
+    // What each engine can hold: SQLite has no NaN and no type on a column,
+    // PostgreSQL's double precision has NaN and the infinities.
+    const bool sqlite = TestSuite::Driver() == QLatin1String("SQLITE");
+    const bool pg = TestSuite::IsPg();
+    const QString debit = QStringLiteral("Valor de Débito no es un Número. [%1] Cuenta [23650501]");
+    if (sqlite) {
+        QTest::newRow("code beyond 16 bits") << "COD_CONT = 65537" << "23650501"
+                                             << "Código de Contabilización Fuera de Rango. [65537] Cuenta [23650501]";
+        QTest::newRow("code below 16 bits") << "COD_CONT = -32769" << "23650501"
+                                            << "Código de Contabilización Fuera de Rango. [-32769] Cuenta [23650501]";
+        QTest::newRow("infinite amount") << "VAL_TRAN = 9e999" << "23650501" << debit.arg(QStringLiteral("INF"));
+        QTest::newRow("minus infinite amount") << "VAL_TRAN = -9e999" << "23650501" << debit.arg(QStringLiteral("-INF"));
+    }
+    if (pg) {
+        QTest::newRow("NaN amount") << "VAL_TRAN = 'NaN'" << "23650501" << debit.arg(QStringLiteral("NAN"));
+        QTest::newRow("infinite amount") << "VAL_TRAN = 'Infinity'" << "23650501" << debit.arg(QStringLiteral("INF"));
+        QTest::newRow("minus infinite amount") << "VAL_TRAN = '-Infinity'" << "23650501" << debit.arg(QStringLiteral("-INF"));
+        QTest::newRow("NaN third party") << "COD_TERC = 'NaN'" << "23650501"
+                                         << "Valor de Tercero no es un Número. [NAN] Cuenta [23650501]";
+        QTest::newRow("NaN third party on an account that carries one")
+            << "COD_TERC = 'NaN'" << "51050601" << "Tercero no Existe en Maestro de Tercero. [NAN]";
+    }
+    if (!sqlite && !pg)
+        QTest::newRow("an amount of a billion") << "VAL_TRAN = 2953642396.84" << "23650501"
+                                                << "Valor de Débito no Cabe en los 12 Caracteres del Campo. [2953642396.84] Cuenta [23650501]";
+}
+
+void TstLine::valueBeyondItsField()
+{
+    QFETCH(QString, assignment);
+    QFETCH(QString, account);
+    QFETCH(QString, entry);
+    // One group the engine holds beyond what its field can take, between
+    // two good ones.
+    Insert(*m_db, Movement{10, Jan(30), "D", "23650501", std::nullopt, 1, "101", "101"});
+    Insert(*m_db, Movement{10, Jan(31), "D", account.toUtf8().constData(), 900123456, 2, "101", "101"});
+    Insert(*m_db, Movement{10, Jan(31), "C", "23650501", std::nullopt, 3, "101", "101"});
+    m_db->ExecSQL(QStringLiteral("UPDATE nm_ncmov SET %1 WHERE VAL_TRAN = 2").arg(assignment));
+
+    QStringList entries;
+    const QStringList lines = Export({}, &entries);
+    QCOMPARE(entries, QStringList{entry});
+    FixedWidthFormatter formatter;
+    QStringList wanted{formatter.Line(Line("23650501", 1, std::nullopt, "NIT", std::nullopt, "-", 0, "101", "ADMINISTRACION")),
+                       formatter.Line(Line("23650501", std::nullopt, 3, "NIT", std::nullopt, "-", 0, "101", "ADMINISTRACION"))};
+    wanted.sort();
+    QCOMPARE(lines, wanted);
+    QCOMPARE(m_dtm->Written().lines, 2);
+    QCOMPARE(m_dtm->Written().refused, 1);
+    QCOMPARE(m_dtm->Written().debitCents, 100);
+    QCOMPARE(m_dtm->Written().creditCents, 300);
 }
 
 void TstLine::relatedName_data()

@@ -74,7 +74,6 @@ inline QList<Movement> GoodMovements()
         {10, Jan(15), "C", "23650501", 555, 75, "101", "101"},                     // no third party carried
         {10, Jan(15), "D", "23650501", std::nullopt, 80, "101", "101"},            // null third party
         {10, Jan(16), "D", "23650501", 555, -1234.5, "101", "101"},                // negative amount
-        {10, Jan(16), "C", "23650501", std::nullopt, 1234567890.12, "101", "101"}, // 13 characters
         {10, Jan(17), "D", "510506010203040", std::nullopt, 1, "CENTRO-00101", "101"},
         {10, Jan(17), "D", "23650501", std::nullopt, 2, "101", "102"},             // 26-character name
         {10, Jan(18), "d", "23650501", std::nullopt, 3, "101", "101"},             // lower-case d: credit
@@ -88,12 +87,15 @@ inline QList<Movement> GoodMovements()
 }
 
 // The number of lines the good movements give.
-constexpr int kGoodLines = 16;
+constexpr int kGoodLines = 15;
 
 // Movements the export refuses: account not in the set-up, third party not
 // in the master, an empty related code, an account and third party both
-// missing (the account's message alone), and no third party on an account
-// that carries one.
+// missing (the account's message alone), no third party on an account
+// that carries one, and an amount of 13 characters, which its field of 12
+// cannot hold.
+inline const QString kAmountTooLong =
+    QStringLiteral("Valor de Crédito no Cabe en los 12 Caracteres del Campo. [1234567890.12] Cuenta [23650501]");
 inline QList<Movement> FailingMovements()
 {
     return {
@@ -102,6 +104,7 @@ inline QList<Movement> FailingMovements()
         {10, Jan(20), "D", "23650501", std::nullopt, 9, "101", ""},
         {10, Jan(21), "C", "99999998", 111, 10, "101", "101"},
         {10, Jan(21), "D", "51050601", std::nullopt, 11, "101", "101"},
+        {10, Jan(16), "C", "23650501", std::nullopt, 1234567890.12, "101", "101"},
     };
 }
 
@@ -191,7 +194,8 @@ inline bool WriteBytes(const QString &path, const QByteArray &bytes)
 
 // The lines of a file of CR LF lines, as bytes, sorted: the records come in
 // the database's order, which nothing fixes.
-inline QList<QByteArray> SortedLines(const QByteArray &bytes)
+// The lines of a file, without their line ends, in the file's order.
+inline QList<QByteArray> LinesOf(const QByteArray &bytes)
 {
     QList<QByteArray> lines = bytes.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -199,8 +203,30 @@ inline QList<QByteArray> SortedLines(const QByteArray &bytes)
     for (QByteArray &l : lines)
         if (l.endsWith('\r'))
             l.chop(1);
+    return lines;
+}
+
+inline QList<QByteArray> SortedLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines = LinesOf(bytes);
     std::sort(lines.begin(), lines.end());
     return lines;
+}
+
+// A new expected file from the lines written: the lines the old one shares
+// with them keep their places, the others go, and new lines come last, so
+// that the change reads as the lines that changed.
+inline QByteArray RegeneratedExpected(const QByteArray &old, const QByteArray &written)
+{
+    QList<QByteArray> fresh = LinesOf(written);
+    QByteArray out;
+    for (const QByteArray &line : LinesOf(old)) {
+        if (fresh.removeOne(line))
+            out += line + "\r\n";
+    }
+    for (const QByteArray &line : fresh)
+        out += line + "\r\n";
+    return out;
 }
 
 // Empty when every line of `bytes` ends in CR LF and no other CR or LF is

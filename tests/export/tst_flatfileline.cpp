@@ -1,0 +1,207 @@
+// The flat file's line as a record: its table of fields against the layout
+// the accounting system imports, and the formatter that writes a record to
+// that layout, refusing what a field cannot hold.
+
+#include "export/FixedWidthFormatter.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "support/RegionalSettings.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+Q_DECLARE_METATYPE(FlatFileRecord)
+
+namespace {
+
+// The example of the layout: a debit of 1234567.5 on an account that
+// carries a third party of type N.
+FlatFileRecord Example()
+{
+    FlatFileRecord r;
+    r.date = QStringLiteral("31 ene 2023");
+    r.account = QStringLiteral("51050601");
+    r.debit = 1234567.5;
+    r.thirdPartyType = QStringLiteral("NIT");
+    r.thirdParty = 900123456;
+    r.separator = QStringLiteral("-");
+    r.checkDigit = 7;
+    r.costCentre = QStringLiteral("101");
+    r.relatedName = QStringLiteral("ADMINISTRACION");
+    return r;
+}
+
+const QString kExample =
+    QStringLiteral("31 ene 202351050601    001234567.50000000000.00NIT000900123456-7101      ADMINISTRACION      000");
+
+QString FieldName(const FlatFileField &f) { return QString::fromUtf16(f.name); }
+
+} // namespace
+
+class TstFlatFileLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fieldsOfTheLayout();
+    void lineOfARecord_data();
+    void lineOfARecord();
+    void refusedValues_data();
+    void refusedValues();
+    void writtenTextOfTheAmounts();
+};
+
+void TstFlatFileLine::fieldsOfTheLayout()
+{
+    struct Expected
+    {
+        const char *name;
+        int start, width;
+        FieldFit fit;
+        char16_t fill;
+    };
+    using F = FieldFit;
+    const Expected layout[] = {
+        {"Fecha", 1, 11, F::None, u' '},
+        {"Cuenta", 12, 12, F::LeftKeepEnd, u' '},
+        {"Débito", 24, 12, F::RightOrRefuse, u'0'},
+        {"Crédito", 36, 12, F::RightOrRefuse, u'0'},
+        {"Tipo de Tercero", 48, 3, F::None, u' '},
+        {"Tercero", 51, 12, F::RightOrRefuse, u'0'},
+        {"Separador", 63, 1, F::None, u' '},
+        {"Dígito de Verificación", 64, 1, F::None, u' '},
+        {"Centro de Costo", 65, 9, F::LeftKeepEnd, u' '},
+        {"Nombre Relacionado", 74, 20, F::LeftKeepEnd, u' '},
+        {"Constante", 94, 3, F::None, u' '},
+    };
+    QCOMPARE(kFlatFileFields.size(), std::size(layout));
+    for (size_t i = 0; i < kFlatFileFields.size(); ++i) {
+        const FlatFileField &f = kFlatFileFields[i];
+        QCOMPARE(FieldName(f), QString::fromUtf8(layout[i].name));
+        QCOMPARE(f.start, layout[i].start);
+        QCOMPARE(f.width, layout[i].width);
+        QCOMPARE(f.fit, layout[i].fit);
+        if (f.fit != FieldFit::None)
+            QCOMPARE(f.fill, layout[i].fill);
+    }
+    QCOMPARE(kFlatFileFields.back().start + kFlatFileFields.back().width - 1, kFlatFileLineWidth);
+    // The example line holds every field at its place.
+    FixedWidthFormatter formatter(RegionalSettings::Point());
+    const QString line = formatter.Line(Example());
+    QCOMPARE(line, kExample);
+    for (const FlatFileField &f : kFlatFileFields)
+        QVERIFY2(f.start >= 1 && f.start + f.width - 1 <= line.size(), qPrintable(FieldName(f)));
+}
+
+void TstFlatFileLine::lineOfARecord_data()
+{
+    QTest::addColumn<FlatFileRecord>("record");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("decimalComma");
+    FlatFileRecord r = Example();
+    QTest::newRow("the example") << r << kExample << false;
+    r.debit.reset();
+    r.credit = 1234567.5;
+    QTest::newRow("a credit") << r << QString(kExample).replace(23, 24, QStringLiteral("000000000.00001234567.50")) << false;
+    r = Example();
+    // The side without an amount is the text "0.00" whatever the settings.
+    QTest::newRow("decimal comma") << r << QString(kExample).replace(23, 24, QStringLiteral("001234567,50000000000.00"))
+                                   << true;
+    r.debit = 0.0;
+    QTest::newRow("an amount of zero under a decimal comma")
+        << r << QString(kExample).replace(23, 24, QStringLiteral("000000000,00000000000.00")) << true;
+    r = Example();
+    r.debit = -1234.5;
+    QTest::newRow("negative") << r << QString(kExample).replace(23, 12, QStringLiteral("0000-1234.50")) << false;
+    r.debit = -12345678.5;
+    QTest::newRow("the longest negative") << r << QString(kExample).replace(23, 12, QStringLiteral("-12345678.50")) << false;
+    r = Example();
+    r.thirdParty.reset();
+    QTest::newRow("no third party") << r << QString(kExample).replace(50, 12, QStringLiteral("000000000000")) << false;
+    r = Example();
+    r.thirdPartyType.clear();
+    QTest::newRow("no type: three characters fewer") << r << QString(kExample).remove(47, 3) << false;
+    r = Example();
+    r.account = QStringLiteral("510506010203040");
+    QTest::newRow("a long account keeps its end") << r << QString(kExample).replace(11, 12, QStringLiteral("506010203040"))
+                                                  << false;
+    r = Example();
+    r.relatedName = QStringLiteral("NOMBRE\r\nCON\tCONTROL");
+    QTest::newRow("control characters are blanks")
+        << r << QString(kExample).replace(73, 20, QStringLiteral("NOMBRE  CON CONTROL ")) << false;
+    r = Example();
+    r.relatedName = QStringLiteral("\U0001D11E\U0001D11EABCDEFGHIJKLMNOPQRS");
+    // 21 characters written: the first pair goes whole, the second stays.
+    QTest::newRow("a cut between two pairs")
+        << r << QString(kExample).replace(73, 20, QStringLiteral("\U0001D11EABCDEFGHIJKLMNOPQRS")) << false;
+}
+
+void TstFlatFileLine::lineOfARecord()
+{
+    QFETCH(FlatFileRecord, record);
+    QFETCH(QString, line);
+    QFETCH(bool, decimalComma);
+    FixedWidthFormatter formatter(decimalComma ? RegionalSettings::Comma() : RegionalSettings::Point());
+    const QString written = formatter.Line(record);
+    QCOMPARE(written, line);
+    const int width = record.thirdPartyType.isEmpty() ? kFlatFileLineWidth - 3 : kFlatFileLineWidth;
+    QCOMPARE(TCodePage::Get(1252)->Encode(written).size(), width);
+}
+
+void TstFlatFileLine::refusedValues_data()
+{
+    QTest::addColumn<FlatFileRecord>("record");
+    QTest::addColumn<QString>("message");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QString tooLong = QStringLiteral("Valor de %1 no Cabe en los 12 Caracteres del Campo. [%2] Cuenta [51050601]");
+    const QString notANumber = QStringLiteral("Valor de %1 no es un Número. [%2] Cuenta [51050601]");
+    FlatFileRecord r = Example();
+    r.debit = 1234567890.12;
+    QTest::newRow("13 characters") << r << tooLong.arg(QStringLiteral("Débito"), QStringLiteral("1234567890.12"));
+    r.debit = 999999999.995;
+    QTest::newRow("rounds up to 13") << r << tooLong.arg(QStringLiteral("Débito"), QStringLiteral("1000000000.00"));
+    r.debit = 1e300;
+    QTest::newRow("1e300") << r << tooLong.arg(QStringLiteral("Débito"), QStringLiteral("1") + QString(300, u'0') + ".00");
+    r.debit = nan;
+    QTest::newRow("NaN") << r << notANumber.arg(QStringLiteral("Débito"), QStringLiteral("NAN"));
+    r = Example();
+    r.debit.reset();
+    r.credit = -inf;
+    QTest::newRow("minus infinity") << r << notANumber.arg(QStringLiteral("Crédito"), QStringLiteral("-INF"));
+    r = Example();
+    r.thirdParty = 1234567890123.0;
+    QTest::newRow("third party of 13 digits") << r << tooLong.arg(QStringLiteral("Tercero"), QStringLiteral("1234567890123"));
+    r.thirdParty = inf;
+    QTest::newRow("infinite third party") << r << notANumber.arg(QStringLiteral("Tercero"), QStringLiteral("INF"));
+}
+
+void TstFlatFileLine::refusedValues()
+{
+    QFETCH(FlatFileRecord, record);
+    QFETCH(QString, message);
+    FixedWidthFormatter formatter(RegionalSettings::Point());
+    QString failure;
+    try {
+        formatter.Line(record);
+    } catch (const Exception &e) {
+        failure = e.Message();
+    }
+    QCOMPARE(failure, message);
+}
+
+void TstFlatFileLine::writtenTextOfTheAmounts()
+{
+    FixedWidthFormatter formatter(RegionalSettings::Point());
+    FlatFileRecord r = Example();
+    r.debit.reset();
+    r.credit = -5.25;
+    formatter.Line(r);
+    QCOMPARE(formatter.FieldText(&FlatFileRecord::debit), u"000000000.00");
+    QCOMPARE(formatter.FieldText(&FlatFileRecord::credit), u"0000000-5.25");
+}
+
+QTEST_GUILESS_MAIN(TstFlatFileLine)
+#include "tst_flatfileline.moc"
