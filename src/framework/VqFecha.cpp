@@ -1,16 +1,14 @@
 #include "framework/VqFecha.h"
 
+#include "framework/CalendarioFecha.h"
 #include "platform/Application.h"
 #include "platform/DateFormat.h"
 #include "platform/FormatSettings.h"
 
-#include <QCalendarWidget>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QIcon>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -55,10 +53,16 @@ TVqFecha::Chooser TVqFecha::SetChooser(Chooser chooser)
     return previous;
 }
 
+void TVqFecha::SetCampo(QLineEdit *campo)
+{
+    m_campo = campo;
+}
+
 QDate TVqFecha::InitialDate() const
 {
     TDateTime value = 0;
-    if (TryStrToDate(m_textoFecha, value))
+    const QString text = m_campo ? m_campo->text().trimmed() : m_textoFecha;
+    if (TryStrToDate(text, value))
         return DateTimeToQDateTime(value).date();
     return QDate::currentDate();
 }
@@ -79,22 +83,10 @@ void TVqFecha::Choose()
 
 std::optional<QDate> TVqFecha::ShowCalendar(TVqFecha &button, const QDate &initial)
 {
-    QDialog dialog(button.window());
-    dialog.setObjectName(QStringLiteral("VqFechaCalendario"));
+    TCalendarioFecha dialog(initial, button.window());
     dialog.setWindowTitle(button.toolTip().isEmpty() ? QStringLiteral("Fecha") : button.toolTip());
-    auto *calendar = new QCalendarWidget(&dialog);
-    calendar->setSelectedDate(initial);
-    calendar->setGridVisible(true);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(calendar);
-    layout->addWidget(buttons);
-    QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     dialog.adjustSize();
     dialog.move(button.mapToGlobal(QPoint(0, button.height())));
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return calendar->selectedDate();
+    dialog.exec();
+    return dialog.Eleccion();
 }

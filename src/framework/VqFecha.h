@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QPointer>
 #include <QString>
 #include <QToolButton>
 #include <functional>
@@ -8,7 +9,10 @@
 
 // A flat glyph button that offers a date: a click opens a calendar; when the
 // OnClick handler runs, TextoFecha holds the chosen date in the short date
-// format of the regional settings, or "Unknown" when the user cancelled.
+// format of the regional settings, or "Unknown" when the user cancelled or
+// picked no day.
+class QLineEdit;
+
 class TVqFecha : public QToolButton
 {
     Q_OBJECT
@@ -16,6 +20,10 @@ public:
     explicit TVqFecha(QWidget *parent = nullptr);
 
     const QString &TextoFecha() const { return m_textoFecha; }
+
+    // The edit the chosen date goes to: the calendar opens on its date, or
+    // on today when it holds none. Without one it opens on the last choice.
+    void SetCampo(QLineEdit *campo);
 
     // Runs after every choice, cancelled or not, with this button as sender.
     // A failure in it is shown by the application object.
@@ -38,4 +46,5 @@ private:
     QDate InitialDate() const;
 
     QString m_textoFecha = UnknownText();
+    QPointer<QLineEdit> m_campo;
 };

@@ -1,6 +1,7 @@
 #include "appserver/Schema.h"
 #include "data/Connection.h"
 #include "data/Query.h"
+#include "framework/CalendarioFecha.h"
 #include "framework/FrmFormaProcesos.h"
 #include "framework/Ugnproce.h"
 #include "framework/VqFecha.h"
@@ -15,8 +16,12 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
+#include <QTableView>
+#include <QToolButton>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -97,6 +102,10 @@ private slots:
     void fechaCalendarWindow_data();
     void fechaCalendarWindow();
     void fechaStartsOnTheLastChoice();
+    void fechaOpensOnItsFieldsDate_data();
+    void fechaOpensOnItsFieldsDate();
+    void calendarAnswersOnlyAPickedDay_data();
+    void calendarAnswersOnlyAPickedDay();
     void fechaHandlerFailureIsShown();
 
     void qbeSetsUpBeforeOpening();
@@ -237,6 +246,104 @@ void TestForms::fechaStartsOnTheLastChoice()
     QCOMPARE(offered.at(0), QDate::currentDate());
     QCOMPARE(offered.at(1), QDate(2021, 7, 9));
     QCOMPARE(offered.at(2), QDate::currentDate()); // after a cancel: "Unknown"
+}
+
+void TestForms::fechaOpensOnItsFieldsDate_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QDate>("offered");
+    QTest::newRow("a date") << QStringLiteral("15/08/2021") << QDate(2021, 8, 15);
+    QTest::newRow("a date between blanks") << QStringLiteral(" 01/02/2020 ") << QDate(2020, 2, 1);
+    QTest::newRow("empty: today") << QString() << QDate::currentDate();
+    QTest::newRow("not a date: today") << QStringLiteral("31/02/2023") << QDate::currentDate();
+}
+
+void TestForms::fechaOpensOnItsFieldsDate()
+{
+    QFETCH(QString, field);
+    QFETCH(QDate, offered);
+    QList<QDate> seen;
+    TVqFecha::SetChooser([&](TVqFecha &, const QDate &initial) {
+        seen << initial;
+        return std::optional<QDate>(QDate(2019, 4, 3));
+    });
+    QLineEdit edit;
+    TVqFecha button;
+    button.SetCampo(&edit);
+    edit.setText(field);
+    button.click();
+    // The last choice does not count: the field's text does.
+    edit.setText(field);
+    button.click();
+    QCOMPARE(seen, (QList<QDate>{offered, offered}));
+}
+
+namespace {
+
+enum class CalendarMove { AcceptAlone, YearBoxEnter, ClickSelectedDay, ArrowAndEnter, ClickThenCancel };
+
+} // namespace
+
+void TestForms::calendarAnswersOnlyAPickedDay_data()
+{
+    QTest::addColumn<int>("move");
+    QTest::addColumn<std::optional<QDate>>("answer");
+    const QDate initial(2021, 8, 15);
+    QTest::newRow("Aceptar without a click on a day") << int(CalendarMove::AcceptAlone) << std::optional<QDate>();
+    QTest::newRow("Enter in the year box, then Aceptar") << int(CalendarMove::YearBoxEnter) << std::optional<QDate>();
+    QTest::newRow("a click on the day shown, then Aceptar")
+        << int(CalendarMove::ClickSelectedDay) << std::optional<QDate>(initial);
+    QTest::newRow("the next day by the arrow key, Enter")
+        << int(CalendarMove::ArrowAndEnter) << std::optional<QDate>(initial.addDays(1));
+    QTest::newRow("a click, then Cancelar") << int(CalendarMove::ClickThenCancel) << std::optional<QDate>();
+}
+
+void TestForms::calendarAnswersOnlyAPickedDay()
+{
+    QFETCH(int, move);
+    QFETCH(std::optional<QDate>, answer);
+    TCalendarioFecha dialog(QDate(2021, 8, 15));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    auto *view = dialog.findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(buttons && view);
+    const auto clickSelectedDay = [&] {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->currentIndex()).center());
+    };
+    switch (CalendarMove(move)) {
+    case CalendarMove::AcceptAlone: buttons->button(QDialogButtonBox::Ok)->click(); break;
+    case CalendarMove::YearBoxEnter: {
+        auto *yearButton = dialog.findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
+        auto *yearBox = dialog.findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
+        QVERIFY(yearButton && yearBox);
+        yearButton->click();
+        QVERIFY(yearBox->isVisible());
+        yearBox->selectAll();
+        QTest::keyClicks(yearBox, QStringLiteral("2020"));
+        QTest::keyClick(yearBox, Qt::Key_Return);
+        // Enter ends the year's edit and leaves the window open on that year.
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.Calendario()->yearShown(), 2020);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        break;
+    }
+    case CalendarMove::ClickSelectedDay:
+        clickSelectedDay();
+        buttons->button(QDialogButtonBox::Ok)->click();
+        break;
+    case CalendarMove::ArrowAndEnter:
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Right);
+        QTest::keyClick(view, Qt::Key_Return);
+        break;
+    case CalendarMove::ClickThenCancel:
+        clickSelectedDay();
+        buttons->button(QDialogButtonBox::Cancel)->click();
+        break;
+    }
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.Eleccion(), answer);
 }
 
 void TestForms::fechaHandlerFailureIsShown()
