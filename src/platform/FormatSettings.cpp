@@ -5,6 +5,9 @@
 #include "platform/RegionalValues.h"
 #include "platform/SuitePaths.h"
 
+#include <QFileInfo>
+
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -12,6 +15,26 @@ namespace {
 std::optional<TFormatSettings> &Current()
 {
     static std::optional<TFormatSettings> settings;
+    return settings;
+}
+
+QString &CurrentWarning()
+{
+    static QString warning;
+    return warning;
+}
+
+// Loads the settings in force from the suite's settings file. Without that
+// file every date and number follows the machine's locale, which the user
+// would only notice in a flat file already written: the warning says so on
+// standard error and stays for the windows to show.
+TFormatSettings LoadFromSuite()
+{
+    const QString path = SuitePaths::TextosIni();
+    TFormatSettings settings = TFormatSettings::Load(path);
+    CurrentWarning() = QFileInfo::exists(path) ? QString() : settings.MissingFileWarning(path);
+    if (!CurrentWarning().isEmpty())
+        std::fprintf(stderr, "%s\n", CurrentWarning().toLocal8Bit().constData());
     return settings;
 }
 
@@ -174,22 +197,41 @@ TFormatSettings TFormatSettings::Load(const QString &textosIni)
     return s;
 }
 
+QString TFormatSettings::MissingFileWarning(const QString &textosIni) const
+{
+    const auto quoted = [](QChar c) { return QStringLiteral("'%1'").arg(c); };
+    const QString months = ShortMonthNames.size() == 12
+                               ? QStringLiteral("%1 ... %2").arg(ShortMonthNames.first(), ShortMonthNames.last())
+                               : QString();
+    return QStringLiteral("Aviso: no se encontró el archivo de configuración %1; se usan los valores regionales de "
+                          "la máquina (%2): fecha %3, separador de fecha %4, separador decimal %5, separador de miles "
+                          "%6, meses %7, página de códigos 1252. Copie allí el Textos.ini de la suite.")
+        .arg(textosIni, QLocale::system().name(), ShortDateFormat, quoted(DateSeparator), quoted(DecimalSeparator),
+             quoted(ThousandSeparator), months);
+}
+
 const TFormatSettings &FormatSettings()
 {
     auto &current = Current();
     if (!current)
-        current = TFormatSettings::Load(SuitePaths::TextosIni());
+        current = LoadFromSuite();
     return *current;
 }
 
 void SetFormatSettings(const TFormatSettings &settings)
 {
     Current() = settings;
+    CurrentWarning().clear();
 }
 
 void ReloadFormatSettings()
 {
     // A failed reload leaves no settings behind, so the next use fails too.
     Current().reset();
-    Current() = TFormatSettings::Load(SuitePaths::TextosIni());
+    Current() = LoadFromSuite();
+}
+
+const QString &FormatSettingsWarning()
+{
+    return CurrentWarning();
 }

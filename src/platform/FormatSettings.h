@@ -37,6 +37,10 @@ struct TFormatSettings
     // EConvertError naming the key and the value when one is malformed;
     // EInOutError when the file is not readable text.
     void ApplyOverrides(const QString &textosIni);
+
+    // What to tell the user when the settings file `textosIni` is missing:
+    // its path and the values of these settings used instead.
+    QString MissingFileWarning(const QString &textosIni) const;
 };
 
 // The settings in force. Loaded from the machine and the suite's settings file
@@ -46,6 +50,9 @@ const TFormatSettings &FormatSettings();
 void SetFormatSettings(const TFormatSettings &settings);
 // Loads them again from the machine and the settings file under the suite root.
 void ReloadFormatSettings();
+// When the settings in force were loaded without the suite's settings file:
+// the warning, also written to standard error at the load; empty otherwise.
+const QString &FormatSettingsWarning();
 
 // Turns a Qt date/time format ("dd.MM.yyyy HH:mm") into a date picture.
 QString QtFormatToPicture(const QString &qtFormat);
