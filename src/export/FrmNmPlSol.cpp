@@ -74,6 +74,7 @@ void TFrmNmPlSol::CreateComponents()
     BitBtnErrores->setObjectName(QStringLiteral("BitBtnErrores"));
     BitBtnErrores->setGeometry(248, 10, 100, 32);
     BitBtnErrores->setEnabled(false);
+    BitBtnErrores->setAutoDefault(true);
 
     VInfoAyuda = new TVInfoAyuda(this);
     VInfoAyuda->setObjectName(QStringLiteral("VInfoAyuda"));
@@ -110,6 +111,8 @@ void TFrmNmPlSol::CreateComponents()
     EdtFecFina->setGeometry(173, 20, 70, 22);
     EdtFecInic->installEventFilter(this);
     EdtFecFina->installEventFilter(this);
+    VqFecha1->SetCampo(EdtFecInic);
+    VqFecha2->SetCampo(EdtFecFina);
 
     // Tab goes through the buttons of PnlOkCancel (Errors after the base
     // form's two), the grid, then the group's two dates.
@@ -119,10 +122,11 @@ void TFrmNmPlSol::CreateComponents()
     setTabOrder(DBGrid1, EdtFecInic);
     setTabOrder(EdtFecInic, EdtFecFina);
 
-    // The grid is anchored left, top and right: it keeps its distance from
-    // the right edge of the scroll box's client as the form grows and
-    // shrinks.
+    // The grid is anchored on every side: it keeps its distances from the
+    // right and bottom edges of the scroll box's client (the Accept panel
+    // below it moves with the bottom), so more rows show in a taller window.
     m_gridRightGap = ScBFrmClientDesignWidth() - (DBGrid1->x() + DBGrid1->width());
+    m_gridBottomGap = ScBFrmClientDesignHeight() - (DBGrid1->y() + DBGrid1->height());
     client->installEventFilter(this);
 
     VqFecha1->OnClick = [this](QObject *s) { VqFecha1Click(s); };
@@ -170,12 +174,14 @@ void TFrmNmPlSol::EdtFecInicKeyPress(QObject *, QChar &Key)
 bool TFrmNmPlSol::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ScBFrmClient() && event->type() == QEvent::Resize)
-        DBGrid1->resize(std::max(0, ScBFrmClient()->width() - DBGrid1->x() - m_gridRightGap), DBGrid1->height());
+        DBGrid1->resize(std::max(0, ScBFrmClient()->width() - DBGrid1->x() - m_gridRightGap),
+                        std::max(0, ScBFrmClient()->height() - DBGrid1->y() - m_gridBottomGap));
     if ((watched == EdtFecInic || watched == EdtFecFina) && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         // The filter is about the characters a key types. Delete types none,
-        // though X11 delivers it with the text U+007F: it deletes.
-        if (!key->text().isEmpty() && key->key() != Qt::Key_Delete) {
+        // though X11 delivers it with the text U+007F: it deletes. Select
+        // all (Ctrl+A, text U+0001) selects the date to type over it.
+        if (!key->text().isEmpty() && key->key() != Qt::Key_Delete && !key->matches(QKeySequence::SelectAll)) {
             QChar k = key->text()[0];
             EdtFecInicKeyPress(watched, k);
             if (k.isNull())

@@ -70,6 +70,7 @@ private:
     bool m_running = false;
     TFileNameLock m_flatFileLock;
     int m_gridRightGap = 0;
+    int m_gridBottomGap = 0;
 };
 
 // The module-wide reference to the instance created at load; cleared when

@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -121,6 +122,9 @@ TDBGrid::TDBGrid(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The arrow keys move between rows and cells; Tab goes on to the next
+    // control of the form, as it does from any other control.
+    setTabKeyNavigation(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     // The view's hint for a column's values measures this many rows.
     horizontalHeader()->setResizeContentsPrecision(FittedRows);
@@ -135,6 +139,18 @@ TDBGrid::TDBGrid(QWidget *parent)
 }
 
 TDBGrid::~TDBGrid() = default;
+
+void TDBGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    // The view shows its focus on the current cell; without one (no rows
+    // yet) the frame of the rows' area shows it, so Tab never seems lost.
+    if (hasFocus() && !currentIndex().isValid()) {
+        QPainter painter(viewport());
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+    }
+}
 
 void TDBGrid::SetDataSource(TDataSource *source)
 {

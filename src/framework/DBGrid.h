@@ -101,6 +101,9 @@ public:
     static constexpr int MaxFittedValueWidth = 400;
     static constexpr int FittedRows = 1000;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     friend class TDBGridColumns;
     class TitledModel;

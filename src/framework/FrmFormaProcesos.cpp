@@ -4,12 +4,14 @@
 #include "framework/ValtiqLogo.h"
 #include "platform/Application.h"
 #include "platform/Exception.h"
+#include "platform/FormatSettings.h"
 #include "platform/NumberFormat.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -144,12 +146,14 @@ void TFrmFormaProcesos::BuildHeader()
 
     PnlMenu = MakePanel(PnlValtiq, "PnlMenu", QFrame::NoFrame);
     GridPanel1 = MakePanel(PnlMenu, "GridPanel1", QFrame::NoFrame);
-    LblEmpresa = new QLabel(QStringLiteral("&Empresa"), GridPanel1);
+    LblEmpresa = new QLabel(QStringLiteral("Em&presa"), GridPanel1);
     LblEmpresa->setObjectName(QStringLiteral("LblEmpresa"));
     cmbEmpresa = new QComboBox(GridPanel1);
     cmbEmpresa->setObjectName(QStringLiteral("cmbEmpresa"));
-    cmbEmpresa->setMinimumWidth(190);
-    cmbEmpresa->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A fixed room: a long company name is cut in the box (the list shows
+    // it whole) instead of taking the header's room from the form's title.
+    cmbEmpresa->setFixedWidth(190);
+    cmbEmpresa->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     LblEmpresa->setBuddy(cmbEmpresa);
     auto *grid = new QGridLayout(GridPanel1);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -177,6 +181,9 @@ void TFrmFormaProcesos::BuildBody()
     ScBFrm->setObjectName(QStringLiteral("ScBFrm"));
     ScBFrm->setFrameShape(QFrame::NoFrame);
     ScBFrm->setWidgetResizable(true);
+    // The box only holds the controls; Tab goes to them, not to it (it
+    // scrolls to the control that takes the focus).
+    ScBFrm->setFocusPolicy(Qt::NoFocus);
     m_scBFrmClient = new QWidget;
     m_scBFrmClient->setObjectName(QStringLiteral("ScBFrmClient"));
     m_scBFrmClient->setMinimumSize(kClientAreaWidth, kClientAreaHeight);
@@ -188,10 +195,16 @@ void TFrmFormaProcesos::BuildBody()
     BitBtnAcepta->setObjectName(QStringLiteral("BitBtnAcepta"));
     BitBtnAcepta->setGeometry(28, 10, 100, 32);
     BitBtnAcepta->setDefault(true);
+    BitBtnAcepta->setAutoDefault(true);
     VQDBQbe1 = new TVQDBQbe(PnlOkCancel);
     VQDBQbe1->setObjectName(QStringLiteral("VQDBQbe1"));
     VQDBQbe1->SetTag(1);
     VQDBQbe1->setGeometry(138, 10, 100, 32);
+    m_okCancelBottomGap = ScBFrmClientDesignHeight() - (PnlOkCancel->y() + PnlOkCancel->height());
+    m_scBFrmClient->installEventFilter(this);
+    // Enter on a button that has the focus presses that button; anywhere
+    // else in the form it presses Aceptar (keyPressEvent).
+    VQDBQbe1->setAutoDefault(true);
 
     Panel3 = MakePanel(Panel2, "Panel3", QFrame::HLine);
     Panel3->setFrameShadow(QFrame::Sunken);
@@ -217,6 +230,9 @@ void TFrmFormaProcesos::BuildStatus()
     LblStatus = new QLabel(PnlStatus);
     LblStatus->setObjectName(QStringLiteral("LblStatus"));
     LblStatus->setTextFormat(Qt::PlainText);
+    // A long line is cut at the window's edge (its tooltip holds it whole)
+    // rather than widening the form.
+    LblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *layout = new QHBoxLayout(PnlStatus);
     layout->setContentsMargins(6, 0, 6, 0);
     layout->addWidget(LblStatus);
@@ -226,6 +242,24 @@ int TFrmFormaProcesos::ScBFrmClientDesignWidth() const
 {
     // The body takes the form's width; ScBFrm has no frame of its own.
     return kClientWidth - 2 * (Panel2->frameWidth() + kPanel2Margin);
+}
+
+int TFrmFormaProcesos::ScBFrmClientDesignHeight() const
+{
+    // Under the header, Panel2 holds the scroll box over Panel3 and the
+    // status line; a client smaller than its controls' room scrolls.
+    const int box = kClientHeight - kHeaderHeight - kPanel3Height - kStatusHeight - 2 * (Panel2->frameWidth() + kPanel2Margin);
+    return std::max(box, kClientAreaHeight);
+}
+
+bool TFrmFormaProcesos::eventFilter(QObject *watched, QEvent *event)
+{
+    // The Accept panel stays at its distance from the bottom of the scroll
+    // box's client, so what the derived form puts above it can take the
+    // height the window gives.
+    if (watched == m_scBFrmClient && event->type() == QEvent::Resize)
+        PnlOkCancel->move(PnlOkCancel->x(), m_scBFrmClient->height() - m_okCancelBottomGap - PnlOkCancel->height());
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFrmFormaProcesos::FormCreate(QObject *)
@@ -344,6 +378,19 @@ void TFrmFormaProcesos::ConnectClick(QAbstractButton *button, std::function<void
             [button, handler = std::move(handler)] { Application()->Guard([&] { handler(button); }); });
 }
 
+void TFrmFormaProcesos::keyPressEvent(QKeyEvent *event)
+{
+    // What the controls leave of Enter (an edit, the grid, the company
+    // selector) presses the default button, as in a dialog.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && BitBtnAcepta->isEnabled() &&
+        BitBtnAcepta->isVisibleTo(this)) {
+        BitBtnAcepta->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TFrmFormaProcesos::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -377,5 +424,11 @@ void TFrmFormaProcesos::UpdateStatus()
     parts << QStringLiteral("Empresa: %1").arg(company);
     if (gInSessionID)
         parts << QStringLiteral("Sesión: %1").arg(gInSessionID);
+    // Dates and amounts that follow the machine instead of the suite are
+    // told first: they would show only in a file already written.
+    const QString &warning = FormatSettingsWarning();
+    if (!warning.isEmpty())
+        parts.prepend(warning);
     LblStatus->setText(parts.join(QStringLiteral("    ")));
+    LblStatus->setToolTip(warning);
 }

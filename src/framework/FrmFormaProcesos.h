@@ -85,6 +85,9 @@ public:
     // width its controls are placed in, from whose right edge a control
     // anchored to the right keeps its distance.
     int ScBFrmClientDesignWidth() const;
+    // Its height then: a control anchored to the bottom keeps its distance
+    // from the bottom edge.
+    int ScBFrmClientDesignHeight() const;
 
     // Components, by their object names.
     QFrame *PnlFrmPrncpal = nullptr;
@@ -112,6 +115,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     TRunResult m_resultado;
 
 private:
@@ -128,4 +133,5 @@ private:
     QList<QPointer<QObject>> m_rptHolders;
     bool m_empresasCargadas = false;
     bool m_cargaPendiente = false;
+    int m_okCancelBottomGap = 0;
 };

@@ -1,5 +1,7 @@
 #include "framework/VNotas.h"
 
+#include "platform/Fonts.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -8,10 +10,14 @@ TVNotas::TVNotas(QWidget *parent) : QWidget(parent)
     m_lblTitulo = new QLabel(this);
     m_lblTitulo->setObjectName(QStringLiteral("LblTituloForma"));
     m_lblTitulo->setTextFormat(Qt::PlainText);
-    QFont bold = m_lblTitulo->font();
+    // Measured in Arial's metrics, like the form's own controls, so the
+    // title takes the same room on every machine.
+    QFont bold = Fonts::Arial(14);
     bold.setBold(true);
-    bold.setPixelSize(14);
     m_lblTitulo->setFont(bold);
+    // A title longer than the room the header leaves goes on to a second
+    // line instead of being cut.
+    m_lblTitulo->setWordWrap(true);
     m_lblForma = new QLabel(this);
     m_lblForma->setObjectName(QStringLiteral("LblForma"));
     m_lblForma->setTextFormat(Qt::PlainText);
@@ -19,8 +25,8 @@ TVNotas::TVNotas(QWidget *parent) : QWidget(parent)
     small.setPixelSize(10);
     m_lblForma->setFont(small);
     m_lblForma->setStyleSheet(QStringLiteral("color: #606060;"));
-    // The note takes the room the header leaves it and cuts a long title,
-    // so it never makes the form wider than its design.
+    // The note takes the room the header leaves it, so it never makes the
+    // form wider than its design.
     for (QLabel *label : {m_lblTitulo, m_lblForma})
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *layout = new QVBoxLayout(this);

@@ -268,8 +268,8 @@ void TstExportForm::dateEditControlKeys_data()
                               << QStringLiteral("31/01/2023");
     QTest::newRow("paste (22) is swallowed") << int(Qt::Key_V) << ctrl << QStringLiteral("\x16") << false
                                              << QStringLiteral("31/01/2023") << QStringLiteral("05/03/2023");
-    QTest::newRow("select all (1) is swallowed") << int(Qt::Key_A) << ctrl << QStringLiteral("\x01") << false
-                                                 << QStringLiteral("31/01/2023") << QStringLiteral("05/03/2023");
+    QTest::newRow("select all (1) selects the date") << int(Qt::Key_A) << ctrl << QStringLiteral("\x01") << false
+                                                     << QStringLiteral("31/01/2023") << QStringLiteral("05/03/2023");
     QTest::newRow("undo (26) is swallowed") << int(Qt::Key_Z) << ctrl << QStringLiteral("\x1a") << false
                                             << QStringLiteral("31/01/2023") << QStringLiteral("05/03/2023");
 }
@@ -282,6 +282,7 @@ void TstExportForm::dateEditControlKeys()
     QFETCH(bool, selectAll);
     QFETCH(QString, after);
     QFETCH(QString, clipboard);
+    const int ctrl = int(Qt::ControlModifier);
     for (QLineEdit *edit : {m_form->EdtFecInic, m_form->EdtFecFina}) {
         QGuiApplication::clipboard()->setText(QStringLiteral("05/03/2023"));
         edit->setText(QStringLiteral("31/01/2023")); // the undo history starts here
@@ -291,8 +292,11 @@ void TstExportForm::dateEditControlKeys()
         QTest::sendKeyEvent(QTest::Click, edit, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(edit->text(), after);
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
-        // A swallowed key leaves the selection as it was.
-        QCOMPARE(edit->hasSelectedText(), selectAll && !after.isEmpty());
+        // A swallowed key leaves the selection as it was; select all makes one.
+        const bool selects = key == Qt::Key_A && modifiers == ctrl;
+        QCOMPARE(edit->hasSelectedText(), (selectAll || selects) && !after.isEmpty());
+        if (selects)
+            QCOMPARE(edit->selectedText(), after);
     }
 }
 

@@ -118,6 +118,8 @@ public:
     explicit Root(const QString &extraTextos = QString())
     {
         m_dir.setAutoRemove(true);
+        // First: the settings are read from under the root as it is written.
+        qputenv("VALTIQ_ROOT", m_dir.path().toUtf8());
         WriteTextos(QString::fromLatin1(PinnedRegionalSettings()) + extraTextos);
         QString alias = QStringLiteral("[TEST]\n");
         // Without a server the test skips at its check of the database;
@@ -131,8 +133,6 @@ public:
             alias += QStringLiteral("Driver=SQLITE\nDatabase=%1\n").arg(m_dir.filePath(QStringLiteral("test.db")));
         }
         WriteFile(Path(QStringLiteral("Version/Conexiones.ini")), alias);
-        qputenv("VALTIQ_ROOT", m_dir.path().toUtf8());
-        ReloadFormatSettings();
     }
     ~Root() { qunsetenv("VALTIQ_ROOT"); }
 
