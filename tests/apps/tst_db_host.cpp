@@ -3,6 +3,7 @@
 // that cannot take the PDF, and the summary of a batch run.
 
 #include "export/support/ExportFixture.h"
+#include "platform/FormatSettings.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -58,6 +59,7 @@ private slots:
     void companyNotInTheMasterTouchesNothing();
     void missingSqliteFileIsNotCreated();
     void batchPrintsWhatItWrote();
+    void missingTextosIsAWarning();
     void reportFolderRefusedBeforeTheRun_data();
     void reportFolderRefusedBeforeTheRun();
     void passwordLeavesTheProcessEnvironment();
@@ -166,6 +168,17 @@ void TstHost::missingSqliteFileIsNotCreated()
     const Outcome again = Host(BatchArgs(*m_root, QStringLiteral("1"), QStringLiteral("FALTA")));
     QVERIFY2(again.exitCode == 2, qPrintable(again.out + again.err)); // an empty database has no company 1
     QCOMPARE(again.Lines(), QStringList{QStringLiteral("La Empresa 1 no Existe en Maestro de Empresas")});
+}
+
+void TstHost::missingTextosIsAWarning()
+{
+    const QString textos = m_root->Path(QStringLiteral("Version/Textos.ini"));
+    QVERIFY(QFile::remove(textos));
+    const Outcome o = Host(BatchArgs(*m_root, QStringLiteral("1")));
+    // The host runs with this process's locale: the same values as here.
+    const QString warning = TFormatSettings::FromLocale(QLocale::system()).MissingFileWarning(textos);
+    QVERIFY2(o.err.split(QLatin1Char('\n')).contains(warning), qPrintable(o.err));
+    QVERIFY2(!o.out.contains(warning), qPrintable(o.out));
 }
 
 void TstHost::batchPrintsWhatItWrote()

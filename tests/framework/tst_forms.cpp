@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/FormatSettings.h"
 #include "support/TestSuite.h"
 
 #include <QCalendarWidget>
@@ -126,6 +127,7 @@ private slots:
     void unreachableServerIsShownAndRetried();
     void acceptFillsTheCompaniesFirst();
     void resizeCalls();
+    void statusLineWarnsOfAMissingSettingsFile();
 
 private:
     void FillCompanies();
@@ -683,6 +685,29 @@ void TestForms::resizeCalls()
     QCOMPARE(form.size(), QSize(800, 450));
     form.CambiarTamano(-10, -20);
     QCOMPARE(form.size(), form.minimumSize().expandedTo(QSize(0, 0)));
+}
+
+void TestForms::statusLineWarnsOfAMissingSettingsFile()
+{
+    const QString textos = m_root->Path(QStringLiteral("Version/Textos.ini"));
+    QFile file(textos);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray kept = file.readAll();
+    file.close();
+    {
+        ProbeForm form;
+        QVERIFY(!form.LblStatus->text().contains(QLatin1String("Textos.ini")));
+    }
+    QVERIFY(QFile::remove(textos));
+    ReloadFormatSettings();
+    ProbeForm form;
+    const QString warning = FormatSettingsWarning();
+    QVERIFY(warning.contains(textos));
+    // First, so a narrow window still shows which file is missing.
+    QVERIFY2(form.LblStatus->text().startsWith(warning), qPrintable(form.LblStatus->text()));
+    QCOMPARE(form.LblStatus->toolTip(), warning);
+    QCOMPARE(form.width(), 674);
+    m_root->WriteTextos(QString::fromLatin1(kept));
 }
 
 QTEST_MAIN(TestForms)

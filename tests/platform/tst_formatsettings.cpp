@@ -407,6 +407,23 @@ void TestFormatSettings::noSettingsFileKeepsTheLocale()
     QCOMPARE(FormatSettings().DecimalSeparator, system.DecimalSeparator);
     QCOMPARE(FormatSettings().ShortDateFormat, system.ShortDateFormat);
     QCOMPARE(FormatSettings().ShortMonthNames, system.ShortMonthNames);
+
+    // And says so: the file it looked for and what it takes instead.
+    const QString warning = FormatSettingsWarning();
+    QCOMPARE(warning, system.MissingFileWarning(Textos()));
+    for (const QString &part : {Textos(), system.ShortDateFormat, QStringLiteral("'%1'").arg(system.DecimalSeparator),
+                                system.ShortMonthNames.first(), QLocale::system().name()})
+        QVERIFY2(warning.contains(part), qPrintable(part + QStringLiteral(" not in: ") + warning));
+
+    // Once the file is there the warning goes; settings set by hand carry none.
+    WriteBytes(Textos(), "[ConfiguracionRegional]\r\nDecimalSeparator=,\r\n");
+    ReloadFormatSettings();
+    QVERIFY(FormatSettingsWarning().isEmpty());
+    QFile::remove(Textos());
+    ReloadFormatSettings();
+    QVERIFY(!FormatSettingsWarning().isEmpty());
+    SetFormatSettings(system);
+    QVERIFY(FormatSettingsWarning().isEmpty());
 }
 
 void TestFormatSettings::pinnedSetIgnoresTheLocale_data()
