@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 
+#include "data/ConnectFailure.h"
 #include "data/RowStore.h"
 #include "data/StatementWatchdog.h"
 #include "platform/Exception.h"
@@ -72,7 +73,8 @@ const TDialect &TConnection::Dialect() const
 {
     const TDialect *dialect = TDialect::For(m_dbmsType);
     if (!dialect)
-        throw EDatabaseError(QStringLiteral("Unknown database driver '%1'").arg(m_driverName));
+        throw EDatabaseError(
+            QStringLiteral("Controlador de base de datos desconocido: '%1' (debe ser SQLITE, PG, MSSQL u ORA)").arg(m_driverName));
     return *dialect;
 }
 
@@ -84,9 +86,9 @@ void TConnection::Fail(const QString &what, const QSqlError &error, QSqlQuery *q
     const bool ofTheDatabase = timedOut || Dialect().IsFailureOfTheDatabase(error, SqlDatabase(), query);
     if (query)
         query->finish();
+    // The password goes to the driver on its own, never in a text of the
+    // connection's, so there is nothing to hide in the driver's message.
     QString message = error.text().trimmed();
-    if (!m_password.isEmpty())
-        message.replace(m_password, QStringLiteral("****"));
     if (timedOut)
         message = QStringLiteral("El servidor de base de datos %1 no respondió en %2 segundos (StatementTimeout=%3): %4")
                       .arg(Server.isEmpty() ? Database : Server)
@@ -129,8 +131,10 @@ void TConnection::Open()
     const TDialect &dialect = Dialect();
     const QString qtDriver = dialect.QtDriver();
     if (!QSqlDatabase::isDriverAvailable(qtDriver))
-        throw EDatabaseError(
-            QStringLiteral("The database driver %1 (%2) is not installed on this machine").arg(m_driverName, qtDriver));
+        throw EDatabaseError(QStringLiteral("El controlador de base de datos %1 (%2 de Qt) no está instalado en este "
+                                            "equipo; pida al administrador que instale su paquete (libqt6sql6-psql, "
+                                            "libqt6sql6-odbc o libqt6sql6-sqlite).")
+                                 .arg(m_driverName, qtDriver));
     TConnectTarget target;
     target.database = Database;
     target.createMissingFile = CreateMissingFile;
@@ -144,14 +148,20 @@ void TConnection::Open()
     target.timeouts = Timeouts;
     // Every handle on the connection is gone before a failure closes it.
     QSqlError failure;
+    bool connected = false;
     {
         QSqlDatabase db =
             QSqlDatabase::contains(m_connectionName) ? SqlDatabase() : QSqlDatabase::addDatabase(qtDriver, m_connectionName);
         dialect.Configure(db, target);
-        if (!db.open())
+        connected = db.open();
+        if (!connected)
             failure = db.lastError();
         else
             failure = dialect.SetUpSession(db, Timeouts);
+    }
+    if (!connected) {
+        Close();
+        ConnectFailure::Raise(*this, failure);
     }
     if (failure.type() != QSqlError::NoError)
         Fail(QStringLiteral("Cannot connect to database %1").arg(Database), failure);

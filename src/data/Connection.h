@@ -52,6 +52,9 @@ public:
     // database.
     bool CreateMissingFile = true;
     TServerTimeouts Timeouts;
+    // Where the settings above come from, for the messages of a failed
+    // connect: "del alias 'X' en .../Conexiones.ini".
+    QString SettingsOrigin;
     // Held in memory only; never part of a message.
     void SetPassword(const QString &password) { m_password = password; }
 

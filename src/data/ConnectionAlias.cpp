@@ -11,15 +11,25 @@
 TConnectionAlias TConnectionAlias::Read(const QString &alias, const QString &iniPath)
 {
     const QString path = iniPath.isEmpty() ? SuitePaths::ConexionesIni() : iniPath;
+    if (!QFileInfo::exists(path))
+        throw EDatabaseError(QStringLiteral("No existe el archivo de conexiones %1, donde se busca el alias de conexión "
+                                            "'%2'. Verifique la carpeta de la suite (VALTIQ_ROOT) o cree el archivo con "
+                                            "una sección [%2] que tenga Driver, Database, Server y Port.")
+                                 .arg(path, alias));
     const TIniFile ini(path);
     if (alias.trimmed().isEmpty() || !ini.SectionExists(alias))
-        throw EDatabaseError(QStringLiteral("Connection alias '%1' not found in %2").arg(alias, path));
+        throw EDatabaseError(QStringLiteral("El alias de conexión '%1' no existe en %2. Verifique el alias con que se "
+                                            "abrió la sesión, o agregue a ese archivo una sección [%1] con Driver, "
+                                            "Database, Server y Port.")
+                                 .arg(alias, path));
     TConnectionAlias a;
     a.name = alias;
+    a.file = path;
     a.dbmsType = SqlDialect::DbmsTypeOf(ini.ReadString(alias, QStringLiteral("Driver"), QString()));
     a.driver = SqlDialect::DriverName(a.dbmsType);
     if (a.dbmsType == TDbmsType::Unknown)
-        throw EDatabaseError(QStringLiteral("Connection alias '%1' in %2 names an unknown driver '%3' (SQLITE, PG, MSSQL or ORA)")
+        throw EDatabaseError(QStringLiteral("El alias de conexión '%1' de %2 tiene un controlador desconocido: Driver=%3 "
+                                            "(debe ser SQLITE, PG, MSSQL u ORA)")
                                  .arg(alias, path, ini.ReadString(alias, QStringLiteral("Driver"), QString())));
     a.database = ini.ReadString(alias, QStringLiteral("Database"), QString());
     a.server = ini.ReadString(alias, QStringLiteral("Server"), QString());
@@ -45,7 +55,9 @@ TConnectionAlias TConnectionAlias::Read(const QString &alias, const QString &ini
     seconds(QStringLiteral("KeepAliveIdle"), a.timeouts.keepAliveIdle);
     if (a.dbmsType == TDbmsType::Sqlite) {
         if (a.database.isEmpty())
-            throw EDatabaseError(QStringLiteral("Connection alias '%1' in %2 names no database file").arg(alias, path));
+            throw EDatabaseError(QStringLiteral("El alias de conexión '%1' de %2 no indica el archivo de base de datos: "
+                                                "escríbalo en Database")
+                                     .arg(alias, path));
         const QString mapped = SuitePaths::MapWindowsPath(a.database);
         a.database = QFileInfo(mapped).isAbsolute() ? mapped : SuitePaths::Path(mapped);
     }
@@ -63,4 +75,5 @@ void TConnectionAlias::ApplyTo(TConnection &c) const
     c.TrustServerCertificate = trustServerCertificate;
     c.CreateMissingFile = false;
     c.Timeouts = timeouts;
+    c.SettingsOrigin = QStringLiteral("del alias '%1' en %2").arg(name, file);
 }

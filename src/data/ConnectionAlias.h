@@ -13,6 +13,7 @@
 struct TConnectionAlias
 {
     QString name;
+    QString file; // the settings file it was read from
     QString driver; // the suite's spelling, upper case
     TDbmsType dbmsType = TDbmsType::Unknown;
     QString database;
@@ -27,7 +28,8 @@ struct TConnectionAlias
     // EDatabaseError naming the alias and the settings file when the alias
     // is missing or names an unknown driver.
     static TConnectionAlias Read(const QString &alias, const QString &iniPath = QString());
-    // Sets driver, database, server and port of a connection; a SQLite file
-    // that does not exist is then refused, not created.
+    // Sets driver, database, server and port of a connection, and where
+    // they come from; a SQLite file that does not exist is then refused,
+    // not created.
     void ApplyTo(TConnection &connection) const;
 };

@@ -26,6 +26,13 @@ struct TServerTimeouts
     int keepAliveIdle = 60; // of silence before TCP asks whether the peer is there
 };
 
+// Why a connection could not be opened, as far as its engine tells.
+enum class TConnectFailure {
+    LoginRefused,      // the server answered and refused the user or the password
+    ServerUnreachable, // no server answered: down, wrong host or port, no network
+    Other,             // the server answered and refused something else (no such database...)
+};
+
 // Where a connection goes and as whom: what TConnection holds, handed to its
 // dialect when it connects.
 struct TConnectTarget
@@ -153,6 +160,13 @@ public:
     // instead of counting it as bad data. `query` is the statement that
     // failed, still holding the driver's diagnostics, or null.
     virtual bool IsFailureOfTheDatabase(const QSqlError &error, const QSqlDatabase &db, const QSqlQuery *query) const = 0;
+    // What the failure of opening a connection was; Other where the engine
+    // has no login and no server (SQLite).
+    virtual TConnectFailure ConnectFailureOf(const QSqlError &error) const
+    {
+        (void)error;
+        return TConnectFailure::Other;
+    }
 
     // ---- schema and maintenance
 

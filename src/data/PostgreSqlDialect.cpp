@@ -77,6 +77,24 @@ bool TPostgreSqlDialect::IsFailureOfTheDatabase(const QSqlError &error, const QS
     return conn && PQstatus(conn) == CONNECTION_BAD;
 }
 
+TConnectFailure TPostgreSqlDialect::ConnectFailureOf(const QSqlError &error) const
+{
+    // libpq's failures before a server answers (refused, unknown host, out
+    // of time) carry no SQLSTATE and no FATAL; a server's refusals are
+    // FATAL, in English or in the server's language.
+    const QString text = error.text();
+    const bool login = error.nativeErrorCode().startsWith(QLatin1String("28")) ||
+                       text.contains(QLatin1String("password authentication failed")) ||
+                       text.contains(QLatin1String("no password supplied")) ||
+                       text.contains(QLatin1String("autentificación password")) ||
+                       (text.contains(QLatin1String("role \"")) && text.contains(QLatin1String("does not exist")));
+    if (login)
+        return TConnectFailure::LoginRefused;
+    if (!text.contains(QLatin1String("FATAL")) || text.contains(QLatin1String("the database system is")))
+        return TConnectFailure::ServerUnreachable;
+    return TConnectFailure::Other;
+}
+
 QStringList TPostgreSqlDialect::SchemaPreamble() const
 {
     // "already exists, skipping" notices of a second run are not news.

@@ -24,6 +24,7 @@ public:
     bool ReadRemainingRows(QSqlQuery &query, const QSqlDatabase &db, TRowStore &store, QSqlError &error) const override;
 
     bool IsFailureOfTheDatabase(const QSqlError &error, const QSqlDatabase &db, const QSqlQuery *query) const override;
+    TConnectFailure ConnectFailureOf(const QSqlError &error) const override;
 
     QString SchemaName() const override { return QStringLiteral("postgresql"); }
     QStringList SchemaPreamble() const override;

@@ -186,6 +186,25 @@ bool TSqlServerDialect::IsFailureOfTheDatabase(const QSqlError &error, const QSq
     return DiagnosticsOfTheDatabase(diagnostics);
 }
 
+TConnectFailure TSqlServerDialect::ConnectFailureOf(const QSqlError &error) const
+{
+    // Qt keeps the native number of the driver's last record. SQL Server:
+    // login failed (18456), password expired or to be changed (18487,
+    // 18488), account locked (18486).
+    bool ok = false;
+    const int native = error.nativeErrorCode().toInt(&ok);
+    const QString text = error.text();
+    if ((ok && (native == 18456 || native == 18486 || native == 18487 || native == 18488)) ||
+        text.contains(QLatin1String("Login failed")) || text.contains(QLatin1String("password authentication failed")))
+        return TConnectFailure::LoginRefused;
+    if (error.type() == QSqlError::ConnectionError && ok && DiagnosticsOfTheDatabase({Odbc::TDiagnostic{QString(), native, QString()}}))
+        return TConnectFailure::ServerUnreachable;
+    if (text.contains(QLatin1String("Unable to connect")) || text.contains(QLatin1String("Server is unavailable")) ||
+        text.contains(QLatin1String("TCP Provider")))
+        return TConnectFailure::ServerUnreachable;
+    return TConnectFailure::Other;
+}
+
 QStringList TSqlServerDialect::StatisticsStatements(const QString &) const
 {
     // SQL Server creates and refreshes the statistics it plans with by

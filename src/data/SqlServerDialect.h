@@ -32,6 +32,7 @@ public:
     std::unique_ptr<TRowReader> RowReader(QSqlQuery &query) const override;
 
     bool IsFailureOfTheDatabase(const QSqlError &error, const QSqlDatabase &db, const QSqlQuery *query) const override;
+    TConnectFailure ConnectFailureOf(const QSqlError &error) const override;
 
     QString SchemaName() const override { return QStringLiteral("sqlserver"); }
     QStringList StatisticsStatements(const QString &table) const override;

@@ -7,6 +7,7 @@
 #include "platform/DateFormat.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/Folders.h"
 #include "platform/Fonts.h"
 #include "progress/FrmProgress.h"
 
@@ -279,9 +280,7 @@ void TFrmNmPlSol::CerrarVariables()
 
 void TFrmNmPlSol::CrearArchivoPlano(const QString &path)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw EInOutError(QStringLiteral("Cannot create the folder '%1'").arg(folder));
+    Folders::ForceDirectories(QFileInfo(path).absolutePath(), QStringLiteral("del archivo plano"));
     // Two runs of one month at once would mix their lines in one file: the
     // second stops here, before it writes anything or clears any log.
     if (!m_flatFileLock.TryLock(path))

@@ -3,6 +3,7 @@
 #include "framework/Ugnproce.h"
 #include "framework/ValtiqLogo.h"
 #include "platform/Application.h"
+#include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
 #include "platform/NumberFormat.h"
@@ -311,7 +312,7 @@ void TFrmFormaProcesos::BitBtnAceptaClick(QObject *) {}
 bool TFrmFormaProcesos::CargarEmpresas()
 {
     if (!m_empresasCargadas) {
-        if (!Application()->Guard([this] { FillCompanies(); }))
+        if (!FillCompaniesAskingForThePassword())
             return false;
         m_empresasCargadas = true;
         // The derived form loads the set-up of the session's company now.
@@ -319,6 +320,32 @@ bool TFrmFormaProcesos::CargarEmpresas()
             Application()->Guard([this] { cmbEmpresaChange(cmbEmpresa); });
     }
     return Application()->Guard([this] { RequireCompany(); });
+}
+
+bool TFrmFormaProcesos::FillCompaniesAskingForThePassword()
+{
+    // The first use of the connection logs in. A refused login is shown,
+    // then the password asked again for as long as the user types one.
+    for (;;) {
+        bool refused = false;
+        const bool filled = Application()->Guard([&] {
+            try {
+                FillCompanies();
+            } catch (const EDatabaseLoginRefused &) {
+                refused = true;
+                throw;
+            }
+        });
+        if (filled || !refused)
+            return filled;
+        const std::optional<QString> password = Dialogs().AskPassword(
+            QStringLiteral("Contraseña del usuario %1 para la conexión %2:").arg(gStParUsu.trimmed(), gStAliasCnx),
+            Application()->Title());
+        if (!password)
+            return false;
+        gStParPas = *password;
+        DCOMCnction->SetLogin(TServerLogin{gStAliasCnx, gStParUsu, gStParPas, gStParSrv});
+    }
 }
 
 void TFrmFormaProcesos::FillCompanies()

@@ -61,7 +61,9 @@ public:
 
     // Fills the company selector from QryGnEmpre, puts it on the session's
     // company and runs the change handler for it; once filled, it is not
-    // read again. A failure is shown. The answer says whether a company is
+    // read again. A failure is shown; after a login the server refused, the
+    // password is asked again (AskPassword of the dialogs service) and the
+    // companies read with it. The answer says whether a company is
     // in use: when the session's company is not in the master, none is
     // selected, "La Empresa N no Existe en Maestro de Empresas" is shown
     // and every later call says so again until the user picks one.
@@ -124,6 +126,7 @@ private:
     void BuildBody();
     void BuildStatus();
     void BuildComponents();
+    bool FillCompaniesAskingForThePassword();
     void FillCompanies();
     void RequireCompany() const;
     void CompanyIndexChanged();

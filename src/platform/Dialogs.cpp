@@ -3,6 +3,8 @@
 #include "platform/Application.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <cstdio>
 
@@ -76,6 +78,17 @@ TModalResult TQtDialogs::Message(const QString &text, const QString &caption, TM
     }
 }
 
+std::optional<QString> TQtDialogs::AskPassword(const QString &prompt, const QString &caption)
+{
+    if (NobodyCanAnswer())
+        return std::nullopt;
+    bool ok = false;
+    const QString password = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return password;
+}
+
 TModalResult TConsoleDialogs::Message(const QString &text, const QString &, TMsgDlgType, TMsgDlgButtons buttons)
 {
     WriteLine(text, stdout);
@@ -88,6 +101,14 @@ TModalResult TScriptedDialogs::Message(const QString &text, const QString &capti
     if (m_answers.isEmpty())
         return FirstButton(buttons);
     return m_answers.takeFirst();
+}
+
+std::optional<QString> TScriptedDialogs::AskPassword(const QString &prompt, const QString &)
+{
+    m_prompts << prompt;
+    if (m_passwords.isEmpty())
+        return std::nullopt;
+    return m_passwords.takeFirst();
 }
 
 QStringList TScriptedDialogs::Texts() const

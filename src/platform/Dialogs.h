@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 // The message boxes of the runtime behind one interface: shown in a window,
 // printed on a console in batch runs, or answered from a script in tests.
@@ -17,6 +18,14 @@ public:
     virtual ~IDialogs() = default;
     // Returns the button pressed.
     virtual TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+    // Asks for a password, typed unseen; nothing when the user cancels or
+    // nobody can answer (the default: a batch run asks nobody).
+    virtual std::optional<QString> AskPassword(const QString &prompt, const QString &caption)
+    {
+        (void)prompt;
+        (void)caption;
+        return std::nullopt;
+    }
 };
 
 // Message boxes in a window. Where nobody can answer one (the offscreen or
@@ -26,6 +35,7 @@ class TQtDialogs : public IDialogs
 {
 public:
     TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons) override;
+    std::optional<QString> AskPassword(const QString &prompt, const QString &caption) override;
 };
 
 // Batch runs: every text on a line of its own on standard output (a text of
@@ -50,18 +60,26 @@ public:
         TMsgDlgButtons buttons;
     };
     TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons) override;
+    // The next queued password; nothing (cancelled) when none is queued.
+    std::optional<QString> AskPassword(const QString &prompt, const QString &caption) override;
 
     void QueueAnswer(TModalResult answer) { m_answers << answer; }
+    void QueuePassword(const QString &password) { m_passwords << password; }
+    const QStringList &PasswordPrompts() const { return m_prompts; }
     const QList<Shown> &ShownMessages() const { return m_shown; }
     QStringList Texts() const;
     void Clear()
     {
         m_shown.clear();
         m_answers.clear();
+        m_passwords.clear();
+        m_prompts.clear();
     }
 
 private:
     QList<TModalResult> m_answers;
+    QStringList m_passwords;
+    QStringList m_prompts;
     QList<Shown> m_shown;
 };
 

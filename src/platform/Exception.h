@@ -50,6 +50,9 @@ VALTIQ_EXCEPTION(EDatabaseError, Exception);
 // the server shut down or stopped answering, a statement ran out of time,
 // the database file cannot be used. Nothing more can be asked of it.
 VALTIQ_EXCEPTION(EDatabaseUnavailable, EDatabaseError);
+// The database server refused the user name or the password of a login;
+// the same login tried again is refused again.
+VALTIQ_EXCEPTION(EDatabaseLoginRefused, EDatabaseError);
 // A variant that cannot take the kind asked of it.
 VALTIQ_EXCEPTION(EVariantError, Exception);
 VALTIQ_EXCEPTION(EVariantTypeCastError, EVariantError);

@@ -80,7 +80,9 @@ private slots:
     void aliasBadPortIsRefused();
     void aliasFileInUtf16_data();
     void aliasFileInUtf16();
+    void badPasswordNeverShown_data();
     void badPasswordNeverShown();
+    void serverDownSaysWhatToCheck();
 };
 
 void TstDbConnection::init()
@@ -804,8 +806,9 @@ void TstDbConnection::aliasMissingNamesAliasAndFile()
         db.ConnectAlias(QStringLiteral("NO_EXISTE"), m_root->User(), m_root->Password());
         QFAIL("no error");
     } catch (const EDatabaseError &e) {
-        QVERIFY2(e.Message().contains(QStringLiteral("NO_EXISTE")), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("El alias de conexión 'NO_EXISTE' no existe")), qPrintable(e.Message()));
         QVERIFY2(e.Message().contains(m_root->Path(QStringLiteral("Version/Conexiones.ini"))), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("[NO_EXISTE]")), qPrintable(e.Message()));
     }
     // No settings file at all.
     const QString missing = m_root->Path(QStringLiteral("Version/Otro.ini"));
@@ -900,22 +903,57 @@ void TstDbConnection::aliasFileInUtf16()
     }
 }
 
+void TstDbConnection::badPasswordNeverShown_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("a long secret") << QStringLiteral("Cl4ve-Secreta-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    // Short passwords and pieces of the user's name are in most messages:
+    // the message stays the server's, whole.
+    QTest::newRow("one letter") << QStringLiteral("a");
+    QTest::newRow("part of the user's name") << TestSuite::PgUser().left(4);
+}
+
 void TstDbConnection::badPasswordNeverShown()
 {
+    QFETCH(QString, password);
     if (!TestSuite::IsPg())
         QSKIP("PostgreSQL only: SQLite has no login");
-    const QString secret = QStringLiteral("Cl4ve-Secreta-%1").arg(QDateTime::currentMSecsSinceEpoch());
     SDatabase db;
-    db.ConnectAlias(m_root->Alias(), m_root->User(), secret);
+    db.ConnectAlias(m_root->Alias(), m_root->User(), password);
     try {
         db.Open();
         QFAIL("connected with a wrong password");
-    } catch (const EDatabaseError &e) {
-        QVERIFY2(!e.Message().contains(secret), qPrintable(e.Message()));
-        QVERIFY2(!e.Message().contains(QStringLiteral("Cl4ve")), qPrintable(e.Message()));
-        QVERIFY2(e.Message().contains(QStringLiteral("password"), Qt::CaseInsensitive)
-                     || e.Message().contains(QStringLiteral("authentication"), Qt::CaseInsensitive),
+    } catch (const EDatabaseLoginRefused &e) {
+        if (password.size() > 8)
+            QVERIFY2(!e.Message().contains(password), qPrintable(e.Message()));
+        QVERIFY2(!e.Message().contains(QStringLiteral("****")), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("password authentication failed for user \"%1\"").arg(m_root->User())),
                  qPrintable(e.Message()));
+        QVERIFY2(e.Message().startsWith(QStringLiteral("El servidor de base de datos rechazó el usuario «%1» o su contraseña")
+                                            .arg(m_root->User())),
+                 qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("Verifique la contraseña")), qPrintable(e.Message()));
+    }
+    QVERIFY(!db.Connected());
+}
+
+void TstDbConnection::serverDownSaysWhatToCheck()
+{
+    if (!TestSuite::IsPg())
+        QSKIP("PostgreSQL only: SQLite has no server");
+    const QString ini = m_root->Path(QStringLiteral("Version/Conexiones.ini"));
+    // Nothing listens on port 1 of the loopback: refused at once.
+    TestSuite::WriteFile(ini, QStringLiteral("[CAIDO]\nDriver=PG\nDatabase=nomina\nServer=127.0.0.1\nPort=1\n"));
+    SDatabase db;
+    db.ConnectAlias(QStringLiteral("CAIDO"), m_root->User(), m_root->Password());
+    try {
+        db.Open();
+        QFAIL("connected to nothing");
+    } catch (const EDatabaseUnavailable &e) {
+        for (const QString &part : {QStringLiteral("No se pudo conectar con el servidor de base de datos"),
+                                    QStringLiteral("nomina en 127.0.0.1:1"), QStringLiteral("Server y Port"),
+                                    QStringLiteral("'CAIDO'"), ini})
+            QVERIFY2(e.Message().contains(part), qPrintable(part + QStringLiteral(" not in: ") + e.Message()));
     }
     QVERIFY(!db.Connected());
 }

@@ -7,6 +7,7 @@
 #include "export/DtmNmPlSol.h"
 #include "export/FrmNmPlSol.h"
 #include "framework/VNotas.h"
+#include "framework/Ugnproce.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "plugin/UCrearProceso.h"
@@ -76,6 +77,9 @@ private slots:
     void titleWholeAtTheDefaultSize();
     void gridTakesTheWindowsHeight_data();
     void gridTakesTheWindowsHeight();
+    void refusedLoginAsksForThePasswordAgain_data();
+    void refusedLoginAsksForThePasswordAgain();
+    void folderThatCannotBeMadeSaysWhy();
 
 private:
     void Show();
@@ -325,6 +329,62 @@ void TstClerkWindow::gridTakesTheWindowsHeight()
     // The buttons stay under the grid, at their distance from the bottom.
     QCOMPARE(m_form->PnlOkCancel->geometry(), QRect(72, 252 + grown, 371, 50));
     QVERIFY(m_form->PnlOkCancel->geometry().bottom() < m_form->ScBFrm->viewport()->height());
+}
+
+void TstClerkWindow::refusedLoginAsksForThePasswordAgain_data()
+{
+    QTest::addColumn<QStringList>("typed"); // the passwords typed, in turn
+    QTest::addColumn<bool>("filled");
+    const QString good = TestSuite::PgPassword();
+    QTest::newRow("the right one") << QStringList{good} << true;
+    QTest::newRow("wrong again, then the right one") << QStringList{QStringLiteral("otra"), good} << true;
+    QTest::newRow("cancelled") << QStringList() << false;
+}
+
+void TstClerkWindow::refusedLoginAsksForThePasswordAgain()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(bool, filled);
+    if (!TestSuite::IsPg())
+        QSKIP("PostgreSQL only: SQLite has no login");
+    UCrearProceso::Unload();
+    UCrearProceso::Load({QStringLiteral("DCOM"), m_root->Alias(), QString(), m_root->User(), QStringLiteral("mala"),
+                         QStringLiteral("1"), QString(), QStringLiteral("1.0;2023-01-31")});
+    m_form = UCrearProceso::Form();
+    for (const QString &password : typed)
+        m_dialogs->QueuePassword(password);
+    QCOMPARE(m_form->CargarEmpresas(), filled);
+    // Each refusal is shown, then the password asked for.
+    const qsizetype refusals = filled ? typed.size() : 1;
+    QCOMPARE(m_dialogs->PasswordPrompts().size(), refusals);
+    QVERIFY(m_dialogs->PasswordPrompts().first().contains(m_root->User()));
+    QCOMPARE(m_dialogs->Texts().size(), refusals);
+    for (const QString &text : m_dialogs->Texts()) {
+        QVERIFY2(text.startsWith(QStringLiteral("El servidor de base de datos rechazó el usuario")), qPrintable(text));
+        for (const QString &password : typed + QStringList{QStringLiteral("mala")})
+            QVERIFY2(!text.contains(QStringLiteral("«%1»").arg(password)) || password == m_root->User(), qPrintable(text));
+    }
+    QCOMPARE(m_form->cmbEmpresa->count() > 0, filled);
+    if (filled)
+        QCOMPARE(gStParPas, typed.last());
+}
+
+void TstClerkWindow::folderThatCannotBeMadeSaysWhy()
+{
+    // Zazi, on the flat file's path, is a file.
+    QFile blocker(m_root->Path(QStringLiteral("Zazi")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    m_form->EdtFecInic->setText(QStringLiteral("01/01/2023"));
+    m_form->EdtFecFina->setText(QStringLiteral("31/01/2023"));
+    m_form->BitBtnAcepta->click();
+    QCOMPARE(m_dialogs->Texts().size(), 1);
+    const QString text = m_dialogs->Texts().first();
+    const QString folder = QDir::toNativeSeparators(m_root->Path(QStringLiteral("Zazi/nm/wrk")));
+    QVERIFY2(text.startsWith(QStringLiteral("No se pudo crear la carpeta %1 del archivo plano").arg(folder)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("%1 es un archivo, no una carpeta").arg(QDir::toNativeSeparators(blocker.fileName()))),
+             qPrintable(text));
+    QVERIFY(!m_form->Procesando());
 }
 
 QTEST_MAIN(TstClerkWindow)
