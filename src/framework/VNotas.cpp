@@ -1,5 +1,6 @@
 #include "framework/VNotas.h"
 
+#include "platform/Application.h"
 #include "platform/Fonts.h"
 
 #include <QLabel>
@@ -11,8 +12,10 @@ TVNotas::TVNotas(QWidget *parent) : QWidget(parent)
     m_lblTitulo->setObjectName(QStringLiteral("LblTituloForma"));
     m_lblTitulo->setTextFormat(Qt::PlainText);
     // Measured in Arial's metrics, like the form's own controls, so the
-    // title takes the same room on every machine.
-    QFont bold = Fonts::Arial(14);
+    // title takes the same room on every machine; a form never drawn (a
+    // batch run) needs no font.
+    QFont bold = Application()->WindowsDrawn() ? Fonts::Arial(14) : m_lblTitulo->font();
+    bold.setPixelSize(14);
     bold.setBold(true);
     m_lblTitulo->setFont(bold);
     // A title longer than the room the header leaves goes on to a second
