@@ -18,11 +18,14 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -106,8 +109,35 @@ TReportPreview::TReportPreview(TReport &report, QWidget *parent) : QDialog(paren
     m_status->setContentsMargins(6, 2, 6, 2);
     layout->addWidget(m_status);
 
-    resize(960, 900);
+    resize(PreferredSize);
+    FitOnScreen();
     Refresh();
+}
+
+void TReportPreview::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FitOnScreen();
+}
+
+void TReportPreview::FitOnScreen()
+{
+    // Whole on the screen it opens on (its parent's), frame and status line
+    // included: a small screen gets a smaller window, never one that runs
+    // off its bottom edge.
+    QScreen *on = parentWidget() ? parentWidget()->window()->screen() : screen();
+    if (!on)
+        return;
+    const QRect room = on->availableGeometry();
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize fitted = PreferredSize.boundedTo(room.size() - frame);
+    if (size() != fitted)
+        resize(fitted);
+    QRect placed = frameGeometry();
+    placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width() + 1)));
+    placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height() + 1)));
+    if (placed.topLeft() != frameGeometry().topLeft())
+        move(placed.topLeft());
 }
 
 TReportPreview::~TReportPreview() = default;
@@ -336,6 +366,10 @@ bool TReportPreview::PrintOn(QPrinter &printer)
         Warn(tr("No se pudo imprimir el informe."));
         return false;
     }
+    // The status line tells what was done last, not an older search.
+    const QString file = printer.outputFileName();
+    m_status->setText(file.isEmpty() ? tr("Enviado a la impresora %1.").arg(printer.printerName())
+                                     : tr("Impreso en el archivo %1.").arg(QDir::toNativeSeparators(file)));
     return true;
 }
 
@@ -386,6 +420,11 @@ void TReportPreview::PageSetup()
     QPageSetupDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted)
         ApplyPageLayout(printer.pageLayout());
+}
+
+QString TReportPreview::StatusText() const
+{
+    return m_status->text();
 }
 
 void TReportPreview::Warn(const QString &text)

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QPageLayout>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <vector>
 
@@ -51,6 +52,14 @@ public:
     bool SaveAsPdf(const QString &path);
     // Prints on `printer`; shows the error and returns false on failure.
     bool PrintOn(QPrinter &printer);
+    // The text of the status line: the last search, save or print.
+    QString StatusText() const;
+
+    // The size it opens at where the screen has room for it.
+    static constexpr QSize PreferredSize{960, 900};
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void PrintToDefaultPrinter();
@@ -69,6 +78,7 @@ private:
     void Refresh();
     void ShowCurrentMatch();
     void Warn(const QString &text);
+    void FitOnScreen();
 
     TReport &m_report;
     int m_page = 1;

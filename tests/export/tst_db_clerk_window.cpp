@@ -3,6 +3,7 @@
 // at the default size and in a taller window.
 
 #include "support/ExportFixture.h"
+#include "support/LoadedForm.h"
 
 #include "export/DtmNmPlSol.h"
 #include "export/FrmNmPlSol.h"
@@ -106,9 +107,7 @@ void TstClerkWindow::init()
     m_db = std::make_unique<TConnection>();
     const QString problem = Build(*m_root, *m_db);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    UCrearProceso::Load({QStringLiteral("DCOM"), m_root->Alias(), QString(), m_root->User(), m_root->Password(),
-                         QStringLiteral("1"), QString(), QStringLiteral("1.0;2023-01-31")});
-    m_form = UCrearProceso::Form();
+    m_form = LoadForm(*m_root, m_root->Password());
     QVERIFY(m_form);
 }
 
@@ -348,9 +347,7 @@ void TstClerkWindow::refusedLoginAsksForThePasswordAgain()
     if (!TestSuite::IsPg())
         QSKIP("PostgreSQL only: SQLite has no login");
     UCrearProceso::Unload();
-    UCrearProceso::Load({QStringLiteral("DCOM"), m_root->Alias(), QString(), m_root->User(), QStringLiteral("mala"),
-                         QStringLiteral("1"), QString(), QStringLiteral("1.0;2023-01-31")});
-    m_form = UCrearProceso::Form();
+    m_form = LoadForm(*m_root, QStringLiteral("mala"));
     for (const QString &password : typed)
         m_dialogs->QueuePassword(password);
     QCOMPARE(m_form->CargarEmpresas(), filled);

@@ -4,6 +4,7 @@
 // edits and buttons.
 
 #include "support/ExportFixture.h"
+#include "support/LoadedForm.h"
 
 #include "export/DtmNmPlSol.h"
 #include "export/FrmNmPlSol.h"
@@ -144,9 +145,7 @@ void TstExportForm::init()
     const QString problem = Build(*m_root, *m_db);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
-    UCrearProceso::Load({QStringLiteral("DCOM"), m_root->Alias(), QString(), m_root->User(), m_root->Password(),
-                         QStringLiteral("1"), QString(), QStringLiteral("1.0;2023-01-31")});
-    m_form = UCrearProceso::Form();
+    m_form = LoadForm(*m_root, m_root->Password());
     QVERIFY(m_form);
     QVERIFY2(m_dialogs->Texts().isEmpty(), qPrintable(m_dialogs->Texts().join(QLatin1Char('\n'))));
 }
@@ -594,9 +593,7 @@ void TstExportForm::lostServerEndsTheRunAtOnce()
     {
         ~UnsetName() { qunsetenv("PGAPPNAME"); }
     } unsetName;
-    UCrearProceso::Load({QStringLiteral("DCOM"), m_root->Alias(), QString(), m_root->User(), m_root->Password(),
-                         QStringLiteral("1"), QString(), QStringLiteral("1.0;2023-01-31")});
-    m_form = UCrearProceso::Form();
+    m_form = LoadForm(*m_root, m_root->Password());
     QVERIFY(m_form);
     const QString path = FlatFile(*m_root, kJanuaryFile);
     const QByteArray earlier = "LINEA DE LA CORRIDA ANTERIOR\r\n";

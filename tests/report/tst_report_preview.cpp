@@ -10,6 +10,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
@@ -218,6 +220,60 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Página: 2")));
         QVERIFY(!text.contains(QStringLiteral("Página: 1")));
         QVERIFY(text.contains(QStringLiteral("Entrada 50")));
+    }
+
+    void fitsTheScreenItOpensOn_data()
+    {
+        QTest::addColumn<bool>("withParent");
+        QTest::newRow("alone") << false;
+        QTest::newRow("over a window") << true;
+    }
+    void fitsTheScreenItOpensOn()
+    {
+        QFETCH(bool, withParent);
+        Fixture f;
+        FillPages(f, 100);
+        QWidget owner;
+        owner.resize(300, 200);
+        if (withParent) {
+            owner.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        }
+        TReportPreview preview(f.report, withParent ? &owner : nullptr);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        const QRect room = preview.screen()->availableGeometry();
+        // The test's screen is smaller than the window's preferred size.
+        QVERIFY(room.height() < TReportPreview::PreferredSize.height() || room.width() < TReportPreview::PreferredSize.width());
+        QVERIFY2(room.contains(preview.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                                                        .arg(preview.frameGeometry().x())
+                                                                        .arg(preview.frameGeometry().y())
+                                                                        .arg(preview.frameGeometry().width())
+                                                                        .arg(preview.frameGeometry().height())
+                                                                        .arg(room.width())
+                                                                        .arg(room.height())));
+        // The status line is on it too.
+        auto *status = preview.findChildren<QLabel *>().last();
+        const QRect line(status->mapToGlobal(QPoint(0, 0)), status->size());
+        QVERIFY(status->isVisible());
+        QVERIFY(room.contains(line));
+    }
+
+    void statusLineTellsTheLastThingDone()
+    {
+        Fixture f;
+        FillPages(f, 10);
+        TReportPreview preview(f.report);
+        QVERIFY(!preview.Find(QStringLiteral("no está en el informe")));
+        QVERIFY(preview.StatusText().startsWith(QStringLiteral("No se encontró")));
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("impreso.pdf")));
+        QVERIFY(preview.PrintOn(printer));
+        QCOMPARE(preview.StatusText(), QStringLiteral("Impreso en el archivo %1.").arg(printer.outputFileName()));
+        QVERIFY(preview.SaveAsPdf(dir.filePath(QStringLiteral("guardado.pdf"))));
+        QCOMPARE(preview.StatusText(), QStringLiteral("Guardado en %1.").arg(dir.filePath(QStringLiteral("guardado.pdf"))));
     }
 
     void batchHostGetsAPdfInsteadOfTheWindow()
