@@ -56,7 +56,8 @@ private slots:
     void schemaHasEveryTable();
     void logRowsAreNumberedByTheDatabase();
     void sequenceControlIsUniquePerCompanyAndTable();
-    void groupedMovementsReadOnlyTheDateIndex();
+    void movementsByDateReadTheirIndex_data();
+    void movementsByDateReadTheirIndex();
     void serverSessionGroupsInMemory();
 
     void serverIsFoundByProgId();
@@ -212,27 +213,57 @@ void TstAppServer::sequenceControlIsUniquePerCompanyAndTable()
                                                   {int16_t(1), QStringLiteral("GN_DLOGF"), int32_t(5)}));
 }
 
-void TstAppServer::groupedMovementsReadOnlyTheDateIndex()
+void TstAppServer::movementsByDateReadTheirIndex_data()
 {
-    // The export's grouped statement, as it reaches the database.
-    const QString grouped = QStringLiteral(
-        "select cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela, sum(val_tran) as val_tran\r\n"
-        "from nm_ncmov\r\nWHERE FEC_PROC >= '2023-01-01 00:00:00'\r\n  AND FEC_PROC <= '2023-01-31 00:00:00' \r\n"
-        "group by cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("pgPlan");
+    QTest::addColumn<QString>("sqlitePlan");
+
+    const QString range = QStringLiteral(
+        "WHERE FEC_PROC >= '2023-01-01 00:00:00'\r\n  AND FEC_PROC <= '2023-01-31 00:00:00' \r\n");
+    // The export's grouped statement, as it reaches the database: the
+    // covering index answers it alone.
+    QTest::newRow("grouped movements")
+        << QStringLiteral("select cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela, sum(val_tran) as val_tran\r\n"
+                          "from nm_ncmov\r\n") +
+               range + QStringLiteral("group by cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela")
+        << "Index Only Scan using nm_ncmov_fec_grupo"
+        << "USING COVERING INDEX nm_ncmov_fec_grupo (FEC_PROC>? AND FEC_PROC<?)";
+    // The grid's whole rows: the date alone, whose entries keep the table's order.
+    QTest::newRow("grid rows") << QStringLiteral("SELECT *\r\n  FROM NM_NCMOV\r\n") + range
+                               << "using nm_ncmov_fec on" << "USING INDEX nm_ncmov_fec (FEC_PROC>? AND FEC_PROC<?)";
+}
+
+void TstAppServer::movementsByDateReadTheirIndex()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, pgPlan);
+    QFETCH(QString, sqlitePlan);
     QStringList plan;
     if (TestSuite::IsPg()) {
-        // An empty table is read by a scan anyway; without that choice the
-        // plan shows whether the index alone answers the statement.
+        // PostgreSQL weighs an index-only read by the share of the table
+        // known to be all visible: a few rows of the month with their
+        // remarks, vacuumed, as the server's own upkeep leaves a table. The
+        // rows' commit is flushed first, or the vacuum cannot mark them yet.
+        // A table this small is read by a scan or a bitmap anyway; without
+        // those choices the plan shows which index answers the statement.
+        Exec(*m_db, QStringLiteral("SET synchronous_commit = on"));
+        Exec(*m_db, QStringLiteral("INSERT INTO nm_ncmov (COD_CONT, FEC_PROC, NAT_TRAN, COD_CUEN, VAL_TRAN, OBS_ERVA) "
+                                   "SELECT i % 7, TIMESTAMP '2023-01-01' + (i % 40) * INTERVAL '1 day', 'D', "
+                                   "'5105' || (i % 13), i, repeat('x', 200) FROM generate_series(1, 2000) AS i"));
+        Exec(*m_db, QStringLiteral("VACUUM ANALYZE nm_ncmov"));
+        Exec(*m_db, QStringLiteral("RESET synchronous_commit"));
         Exec(*m_db, QStringLiteral("SET enable_seqscan = off"));
-        for (const TRow &row : m_db->OpenSQL(QStringLiteral("EXPLAIN ") + grouped).rows)
+        Exec(*m_db, QStringLiteral("SET enable_bitmapscan = off"));
+        for (const TRow &row : m_db->OpenSQL(QStringLiteral("EXPLAIN ") + statement).rows)
             plan << row.at(0).ToString();
         Exec(*m_db, QStringLiteral("RESET enable_seqscan"));
-        QVERIFY2(plan.join(u'\n').contains(QLatin1String("Index Only Scan using nm_ncmov_fec_grupo")), qPrintable(plan.join(u'\n')));
+        Exec(*m_db, QStringLiteral("RESET enable_bitmapscan"));
+        QVERIFY2(plan.join(u'\n').contains(pgPlan), qPrintable(plan.join(u'\n')));
     } else {
-        for (const TRow &row : m_db->OpenSQL(QStringLiteral("EXPLAIN QUERY PLAN ") + grouped).rows)
+        for (const TRow &row : m_db->OpenSQL(QStringLiteral("EXPLAIN QUERY PLAN ") + statement).rows)
             plan << row.at(3).ToString();
-        QVERIFY2(plan.join(u'\n').contains(QLatin1String("USING COVERING INDEX nm_ncmov_fec_grupo (FEC_PROC>? AND FEC_PROC<?)")),
-                 qPrintable(plan.join(u'\n')));
+        QVERIFY2(plan.join(u'\n').contains(sqlitePlan), qPrintable(plan.join(u'\n')));
     }
 }
 

@@ -44,9 +44,13 @@ CREATE TABLE IF NOT EXISTS nm_ncmov (
 );
 -- Date-led and covering for the export's grouped query: the date range is
 -- one index range, read without touching the table; the rows of the range
--- are then grouped. It serves every date-range query as FEC_PROC alone would.
+-- are then grouped.
 CREATE INDEX IF NOT EXISTS nm_ncmov_fec_grupo
     ON nm_ncmov (FEC_PROC, COD_CONT, NAT_TRAN, COD_CUEN, COD_TERC, CCO_RELA, CAM_RELA, VAL_TRAN);
+-- The movement grid's whole rows by date. Within a date its entries follow
+-- the rows' own order, so the table is read nearly in order; through the
+-- covering index above they would be fetched in the order of its key.
+CREATE INDEX IF NOT EXISTS nm_ncmov_fec ON nm_ncmov (FEC_PROC);
 
 -- The company's accounting set-up per account and accounting code.
 CREATE TABLE IF NOT EXISTS nm_ncmco (
