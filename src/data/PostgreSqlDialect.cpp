@@ -48,7 +48,8 @@ QSqlError TPostgreSqlDialect::SetUpSession(QSqlDatabase &db, const TServerTimeou
 
 QStringList TPostgreSqlDialect::LargeReadSessionStatements() const
 {
-    return {QStringLiteral("SET work_mem = '%1'").arg(QLatin1String(LargeReadWorkMem))};
+    return {QStringLiteral("SET work_mem = '%1'").arg(QLatin1String(LargeReadWorkMem)),
+            QStringLiteral("SET random_page_cost = %1").arg(QLatin1String(LargeReadRandomPageCost))};
 }
 
 std::function<void()> TPostgreSqlDialect::Interrupter(const QSqlDatabase &db, const QSqlQuery *) const

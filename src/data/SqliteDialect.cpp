@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <algorithm>
 
 void TSqliteDialect::Configure(QSqlDatabase &db, const TConnectTarget &target) const
 {
@@ -23,6 +26,18 @@ QSqlError TSqliteDialect::SetUpSession(QSqlDatabase &db, const TServerTimeouts &
     WaitForLocksOften(db, std::chrono::seconds(10));
     RegisterSqliteFunctions(db);
     return QSqlError();
+}
+
+int TSqliteDialect::SorterThreads(int processors)
+{
+    return std::clamp(processors - 1, 0, MaxSorterThreads);
+}
+
+QStringList TSqliteDialect::LargeReadSessionStatements() const
+{
+    // A grouped month of movements is sorted in runs that the helpers sort
+    // and merge side by side; below the cache's size SQLite starts none.
+    return {QStringLiteral("PRAGMA threads = %1").arg(SorterThreads(QThread::idealThreadCount()))};
 }
 
 QString TSqliteDialect::BeginStatement() const

@@ -5,10 +5,12 @@
 #include "appserver/VNmPlSolDmr.h"
 #include "data/Connection.h"
 #include "data/PostgreSqlDialect.h"
+#include "data/SqliteDialect.h"
 #include "framework/SDCOMConnection.h"
 #include "platform/Exception.h"
 #include "support/TestSuite.h"
 
+#include <QThread>
 #include <QtTest>
 #include <memory>
 
@@ -58,7 +60,8 @@ private slots:
     void sequenceControlIsUniquePerCompanyAndTable();
     void movementsByDateReadTheirIndex_data();
     void movementsByDateReadTheirIndex();
-    void serverSessionGroupsInMemory();
+    void serverSessionIsSetForLargeReads_data();
+    void serverSessionIsSetForLargeReads();
 
     void serverIsFoundByProgId();
     void providersRunTheClientsStatement_data();
@@ -267,13 +270,29 @@ void TstAppServer::movementsByDateReadTheirIndex()
     }
 }
 
-void TstAppServer::serverSessionGroupsInMemory()
+void TstAppServer::serverSessionIsSetForLargeReads_data()
 {
-    if (!TestSuite::IsPg())
-        QSKIP("a setting of PostgreSQL sessions");
+    QTest::addColumn<bool>("pg");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("PostgreSQL groups in memory") << true << "SHOW work_mem" << TPostgreSqlDialect::LargeReadWorkMem;
+    QTest::newRow("PostgreSQL reads the covering index")
+        << true << "SHOW random_page_cost" << TPostgreSqlDialect::LargeReadRandomPageCost;
+    QTest::newRow("SQLite sorts with helper threads")
+        << false << "PRAGMA threads" << QString::number(TSqliteDialect::SorterThreads(QThread::idealThreadCount()));
+}
+
+void TstAppServer::serverSessionIsSetForLargeReads()
+{
+    QFETCH(bool, pg);
+    QFETCH(QString, statement);
+    QFETCH(QString, expected);
+    if (pg != TestSuite::IsPg())
+        QSKIP("a setting of the other engine's sessions");
     // Through the server's own connection, as the export's statements run.
-    const TDataPacket p = m_server->GetRecords(QStringLiteral("DtsPTemporal"), QStringLiteral("SHOW work_mem"), TParams());
-    QCOMPARE(p.rows.at(0).at(0).ToString(), QLatin1String(TPostgreSqlDialect::LargeReadWorkMem));
+    const TDataPacket p = m_server->GetRecords(QStringLiteral("DtsPTemporal"), statement, TParams());
+    QCOMPARE(p.rows.at(0).at(0).ToString(), expected);
 }
 
 void TstAppServer::serverIsFoundByProgId()

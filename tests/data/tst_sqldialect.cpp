@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 #include "data/SqlDialect.h"
+#include "data/SqliteDialect.h"
 
 #include <QtTest>
 
@@ -16,6 +17,8 @@ private slots:
     void driverNameOfEngineReadsBack_data();
     void driverNameOfEngineReadsBack();
     void connectionFollowsItsDriverName();
+    void sqliteSorterThreadsFollowTheProcessors_data();
+    void sqliteSorterThreadsFollowTheProcessors();
 };
 
 void TstSqlDialect::engineOfDriverName_data()
@@ -79,6 +82,25 @@ void TstSqlDialect::connectionFollowsItsDriverName()
     QCOMPARE(c.DbmsType(), TDbmsType::Unknown);
     QCOMPARE(c.Prepare(QStringLiteral("A{IF PG}B{fi}{IF FOO}C{fi}")), QStringLiteral("A"));
     QVERIFY_THROWS_EXCEPTION(std::exception, c.Open());
+}
+
+void TstSqlDialect::sqliteSorterThreadsFollowTheProcessors_data()
+{
+    QTest::addColumn<int>("processors");
+    QTest::addColumn<int>("threads");
+
+    QTest::newRow("unknown") << 0 << 0;
+    QTest::newRow("one: the caller's alone") << 1 << 0;
+    QTest::newRow("two: one helper") << 2 << 1;
+    QTest::newRow("four") << 4 << 3;
+    QTest::newRow("many: at most four") << 64 << TSqliteDialect::MaxSorterThreads;
+}
+
+void TstSqlDialect::sqliteSorterThreadsFollowTheProcessors()
+{
+    QFETCH(int, processors);
+    QFETCH(int, threads);
+    QCOMPARE(TSqliteDialect::SorterThreads(processors), threads);
 }
 
 QTEST_GUILESS_MAIN(TstSqlDialect)
