@@ -2,13 +2,15 @@
 
 #include "ConsoleProgress.h"
 #include "ReportOutput.h"
+#include "StopSignals.h"
 
 #include "framework/FrmFormaProcesos.h"
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QWidget>
 
 #include <cstdio>
@@ -20,13 +22,15 @@ namespace {
 class RecordingConsoleDialogs : public TConsoleDialogs
 {
 public:
-    TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons) override
+    TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons,
+                         TModalResult defaultButton) override
     {
         ConsoleProgress::EndLine();
         if (type == TMsgDlgType::Error)
             errorShown = true;
-        return TConsoleDialogs::Message(text, caption, type, buttons);
+        return TConsoleDialogs::Message(text, caption, type, buttons, defaultButton);
     }
+    using TConsoleDialogs::Message;
 
     bool errorShown = false;
 };
@@ -42,15 +46,6 @@ void Complain(const QString &text)
     std::fprintf(stderr, "valtiq-host: %s\n", text.toLocal8Bit().constData());
 }
 
-QString Amount(int64_t cents)
-{
-    const uint64_t magnitude = cents < 0 ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
-
 // What the run wrote, for the operator and for a script that checks a
 // posting balances before it is imported.
 void PrintSummary(const TRunResult &r)
@@ -64,11 +59,12 @@ void PrintSummary(const TRunResult &r)
                              .arg(r.file)
                              .arg(r.linesWritten)
                              .arg(r.groupsRefused)
-                             .arg(Amount(r.debitCents), Amount(r.creditCents));
+                             .arg(TRunResult::Amount(r.debitCents), TRunResult::Amount(r.creditCents));
     // A posting whose sides do not balance is said, not left to be found.
     const QString difference = r.debitCents == r.creditCents
                                    ? QString()
-                                   : QStringLiteral("débitos y créditos difieren en: %1\n").arg(Amount(r.debitCents - r.creditCents));
+                                   : QStringLiteral("débitos y créditos difieren en: %1\n")
+                                         .arg(TRunResult::Amount(r.debitCents - r.creditCents));
     std::fputs((text + difference).toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
@@ -94,19 +90,16 @@ void InstallConsoleDialogs()
 int Run(QWidget &form, const HostOptions &options)
 {
     auto *process = qobject_cast<TFrmFormaProcesos *>(&form);
-    if (!process) {
-        Complain(QStringLiteral("the form %1 is not a process form").arg(form.objectName()));
+    TProcessRun *run = process ? process->Proceso() : nullptr;
+    if (!run) {
+        Complain(QStringLiteral("the form %1 has no process to run").arg(form.objectName()));
         return 2;
     }
-    auto *fecInic = Require<QLineEdit>(form, "EdtFecInic", "QLineEdit");
-    auto *fecFina = Require<QLineEdit>(form, "EdtFecFina", "QLineEdit");
-    auto *acepta = Require<QAbstractButton>(form, "BitBtnAcepta", "button");
     QAbstractButton *errores = nullptr;
-    if (!options.report.isEmpty())
-        errores = Require<QAbstractButton>(form, "BitBtnErrores", "button");
-    if (!fecInic || !fecFina || !acepta || (!options.report.isEmpty() && !errores))
-        return 2;
     if (!options.report.isEmpty()) {
+        errores = Require<QAbstractButton>(form, "BitBtnErrores", "button");
+        if (!errores)
+            return 2;
         const QString problem = ReportOutput::Problem(options.report);
         if (!problem.isEmpty()) {
             Complain(QStringLiteral("--report: ") + problem);
@@ -116,29 +109,35 @@ int Run(QWidget &form, const HostOptions &options)
     }
 
     RecordingConsoleDialogs &dialogs = *Recorder();
-    ConsoleProgress progress;
-    fecInic->setText(options.from);
-    fecFina->setText(options.to);
-    acepta->click();
-    progress.Stop();
-
-    const TRunResult &result = process->UltimoResultado();
+    if (!process->CargarEmpresas())
+        return 2;
+    TRunResult result;
+    {
+        ConsoleProgress progress;
+        // Ctrl-C and SIGTERM cancel the run as its Cancel button does.
+        const StopSignals stop(*run);
+        Application()->Guard([&] { result = run->Execute({options.from, options.to}); });
+    }
     if (dialogs.errorShown)
         return 2;
     int status = 2;
     switch (result.outcome) {
     case TRunResult::Outcome::Success: status = 0; break;
     case TRunResult::Outcome::WithErrors: status = 1; break;
+    case TRunResult::Outcome::Cancelled: status = 2; break;
+    case TRunResult::Outcome::NoMovements: status = 3; break;
     case TRunResult::Outcome::Failed: return 2;
     case TRunResult::Outcome::None: Complain(QStringLiteral("the run ended without telling its outcome")); return 2;
     }
-    PrintSummary(result);
+    ShowMessage(result.message);
+    if (result.fileReplaced)
+        PrintSummary(result);
 
     if (!options.report.isEmpty()) {
-        if (status == 0) {
+        if (status == 0)
             Complain(QStringLiteral("the run found no inconsistencies: no report written"));
-            return 0;
-        }
+        if (status != 1)
+            return status;
         const QFileInfo before(options.report);
         const QDateTime stamp = before.exists() ? before.lastModified() : QDateTime();
         errores->click();

@@ -1,5 +1,6 @@
 #include "HostWindow.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QPixmap>
 #include <QResizeEvent>
@@ -30,6 +31,15 @@ bool HostWindow::eventFilter(QObject *watched, QEvent *event)
         m_resize(size.width(), size.height());
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void HostWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_form && !m_form->close()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 bool HostWindow::SaveScreenshot(const QString &path)

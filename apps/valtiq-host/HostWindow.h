@@ -18,6 +18,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The module's form is asked first: it refuses while its run is in
+    // progress, and the window then stays open.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QWidget *m_area;

@@ -1,19 +1,18 @@
 #include "export/FrmNmPlSol.h"
 
 #include "export/DtmNmPlSol.h"
+#include "export/ExportRun.h"
 #include "framework/Ugnproce.h"
 #include "gnlibre/DtmGnLibre.h"
 #include "platform/Application.h"
 #include "platform/DateFormat.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
-#include "platform/Folders.h"
 #include "platform/Fonts.h"
-#include "progress/FrmProgress.h"
 
-#include <QDir>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,18 +23,6 @@
 #include <algorithm>
 
 TFrmNmPlSol *FrmNmPlSol = nullptr;
-
-namespace {
-
-// Clears a flag on every way out of a scope.
-struct RunningFlag
-{
-    bool &flag;
-    explicit RunningFlag(bool &f) : flag(f) { flag = true; }
-    ~RunningFlag() { flag = false; }
-};
-
-} // namespace
 
 TFrmNmPlSol::TFrmNmPlSol(QObject *owner) : TFrmFormaProcesos(owner)
 {
@@ -130,6 +117,17 @@ void TFrmNmPlSol::CreateComponents()
     m_gridBottomGap = ScBFrmClientDesignHeight() - (DBGrid1->y() + DBGrid1->height());
     client->installEventFilter(this);
 
+    m_run = new TExportRun(DCOMCnction, this, this);
+    connect(m_run, &TProcessRun::Started, this, [this] { EnableInputs(false); });
+    connect(m_run, &TProcessRun::Ended, this, [this](const TRunResult &result) {
+        EnableInputs(true);
+        // The Errors button follows the log, whichever way the run ended and
+        // whoever started it.
+        if (result.outcome != TRunResult::Outcome::Failed)
+            BitBtnErrores->setEnabled(DtmGnLibre->gBoIndErro);
+    });
+    VQDBQbe1->SetBusyText(TExportRun::ConsultandoText());
+
     VqFecha1->OnClick = [this](QObject *s) { VqFecha1Click(s); };
     VqFecha2->OnClick = [this](QObject *s) { VqFecha2Click(s); };
     VQDBQbe1->OnSetupParametros = [this] { VQDBQbe1SetupParametros(); };
@@ -204,105 +202,67 @@ void TFrmNmPlSol::cmbEmpresaChange(QObject *Sender)
     DtmGnLibre->ReConsultar(*DtmNmPlSol->QryNmNcmco, {Variant(static_cast<int32_t>(Application()->Tag()))});
 }
 
-void TFrmNmPlSol::BitBtnAceptaClick(QObject *Sender)
+void TFrmNmPlSol::BitBtnAceptaClick(QObject *)
 {
-    // Accept pressed again while the progress window lets clicks through
-    // must not start a run inside the running one.
-    if (m_running)
+    if (Procesando() || !CargarEmpresas())
         return;
-    RunningFlag running(m_running);
-    if (!CargarEmpresas())
-        return;
-    (void)Sender;
     m_resultado = TRunResult();
+    TRunResult result;
     try {
-        IniciarVariables();
-        DtmNmPlSol->Procesar();
-        CerrarVariables();
+        result = m_run->Execute({EdtFecInic->text(), EdtFecFina->text()});
     } catch (...) {
-        AbandonRun();
         m_resultado.outcome = TRunResult::Outcome::Failed;
         throw;
     }
-    const TDtmNmPlSol::Tally &written = DtmNmPlSol->Written();
-    m_resultado.outcome = DtmGnLibre->gBoIndErro ? TRunResult::Outcome::WithErrors : TRunResult::Outcome::Success;
-    m_resultado.file = DtmNmPlSol->gStArchivoDeDatos;
-    m_resultado.linesWritten = written.lines;
-    m_resultado.groupsRefused = written.refused;
-    m_resultado.debitCents = written.debitCents;
-    m_resultado.creditCents = written.creditCents;
-    if (DtmGnLibre->gBoIndErro) {
-        BitBtnErrores->setEnabled(true);
-        ShowMessage(QStringLiteral("Proceso Terminado con Errores. Por Favor Verifique"));
-    } else {
-        BitBtnErrores->setEnabled(false);
-        ShowMessage(QStringLiteral("Proceso Terminado Exitosamente"));
-    }
+    m_resultado = result;
+    gDtHorInic = m_run->gDtHorInic;
+    gDtHorFina = m_run->gDtHorFina;
+    if (result.outcome != TRunResult::Outcome::None && !m_abandoned)
+        ShowOutcome(result);
 }
 
-void TFrmNmPlSol::IniciarVariables()
+void TFrmNmPlSol::ShowOutcome(const TRunResult &result)
 {
-    try {
-        DtmNmPlSol->gDtFecInic = StrToDate(EdtFecInic->text());
-    } catch (const std::exception &) {
-        throw EConvertError(QStringLiteral("Formato de Fecha Inicial no Válido"));
-    }
-    try {
-        DtmNmPlSol->gDtFecFina = StrToDate(EdtFecFina->text());
-    } catch (const std::exception &) {
-        throw EConvertError(QStringLiteral("Formato de Fecha Final no Válido"));
-    }
-    DtmNmPlSol->GenerarQueryDatos();
-
-    FrmProgress = new TFrmProgress(Application());
-    FrmProgress->Inicializar(DtmNmPlSol->QryData->RecordCount());
-
-    DtmNmPlSol->gStArchivoDeDatos = TDtmNmPlSol::RutaArchivoPlano(DtmNmPlSol->gDtFecFina);
-    CrearArchivoPlano(DtmNmPlSol->gStArchivoDeDatos);
-
-    DtmGnLibre->InicLog();
-    DtmGnLibre->LimpiarLogErrores(DCOMCnction, static_cast<int16_t>(Application()->Tag()), gInSessionID, gStCodiUsua,
-                                  gStNombProg);
-    gDtHorInic = DCOMCnction->Call(QStringLiteral("BuscarFechaServidor")).AsDate();
+    ShowMessage(result.fileReplaced ? result.message + QStringLiteral("\n\n") + result.Details() : result.message);
 }
 
-void TFrmNmPlSol::CerrarVariables()
+TProcessRun *TFrmNmPlSol::Proceso()
 {
-    DtmGnLibre->CerrarLog(gDtHorInic, gDtHorFina);
-    DtmNmPlSol->gTxArcData.Close();
-    m_flatFileLock.Unlock();
-    if (FrmProgress) {
-        FrmProgress->Finalizar();
-        delete FrmProgress;
-        FrmProgress = nullptr;
-    }
+    return m_run;
 }
 
-void TFrmNmPlSol::CrearArchivoPlano(const QString &path)
+bool TFrmNmPlSol::Procesando() const
 {
-    Folders::ForceDirectories(QFileInfo(path).absolutePath(), QStringLiteral("del archivo plano"));
-    // Two runs of one month at once would mix their lines in one file: the
-    // second stops here, before it writes anything or clears any log.
-    if (!m_flatFileLock.TryLock(path))
-        throw EInOutError(QStringLiteral("El archivo plano '%1' lo está generando otro proceso en este momento. "
-                                         "Espere a que termine y vuelva a intentarlo.")
-                              .arg(QDir::toNativeSeparators(path)));
-    // The run writes beside the file; the file of the last run stays whole
-    // until this one ends (completed or cancelled) and takes its place.
-    DtmNmPlSol->gTxArcData.Assign(path);
-    DtmNmPlSol->gTxArcData.RewriteReplacing();
+    return m_run->Running();
 }
 
-void TFrmNmPlSol::AbandonRun() noexcept
+void TFrmNmPlSol::AbandonarProceso()
 {
-    // The partial file goes; the last good one stays as it was.
-    DtmNmPlSol->gTxArcData.CloseQuietly();
-    m_flatFileLock.Unlock();
-    if (FrmProgress) {
-        FrmProgress->hide();
-        delete FrmProgress;
-        FrmProgress = nullptr;
+    if (!Procesando())
+        return;
+    m_abandoned = true;
+    m_run->Cancel();
+    hide();
+    setParent(nullptr);
+}
+
+void TFrmNmPlSol::EnableInputs(bool enabled)
+{
+    for (QWidget *w : {static_cast<QWidget *>(cmbEmpresa), static_cast<QWidget *>(GrpBFueDato),
+                       static_cast<QWidget *>(VQDBQbe1), static_cast<QWidget *>(BitBtnAcepta)})
+        w->setEnabled(enabled);
+}
+
+void TFrmNmPlSol::closeEvent(QCloseEvent *event)
+{
+    if (!Procesando()) {
+        TFrmFormaProcesos::closeEvent(event);
+        return;
     }
+    event->ignore();
+    MessageDlg(QStringLiteral("El proceso está en curso: cancélelo en la ventana de progreso o espere a que termine "
+                              "antes de cerrar."),
+               TMsgDlgType::Warning, TMsgDlgButtons::Ok);
 }
 
 void TFrmNmPlSol::BitBtnErroresClick(QObject *)

@@ -5,9 +5,10 @@
 #include "framework/VInfoAyuda.h"
 #include "framework/VqFecha.h"
 #include "platform/DateTime.h"
-#include "platform/FileNameLock.h"
 
+class QCloseEvent;
 class QGroupBox;
+class TExportRun;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,14 +35,16 @@ public:
     // (copy, bell, backspace, tab, enter, cut); any other key becomes 0.
     void EdtFecInicKeyPress(QObject *Sender, QChar &Key);
 
-    // The steps before and after the processing loop.
-    void IniciarVariables();
-    void CerrarVariables();
-
     QString CodiUsua() const;
     QString getNomProg() const;
 
-    bool Procesando() const { return m_running; }
+    TProcessRun *Proceso() override;
+    bool Procesando() const;
+    // The module is going away while a run is in progress: the run is
+    // cancelled, its outcome is not shown, and the form leaves the host's
+    // window, so that whatever the host does with that window the run ends
+    // on objects that still exist.
+    void AbandonarProceso();
 
     TDateTime gDtHorInic = 0;
     TDateTime gDtHorFina = 0;
@@ -59,16 +62,18 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Refused, with a message, while a run is in progress.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void CreateComponents();
-    // Locks the flat file's name and starts writing the run beside it.
-    void CrearArchivoPlano(const QString &path);
-    // After a failure half-way: the file and the progress window go.
-    void AbandonRun() noexcept;
+    // While a run works, what would change it is disabled: the company, the
+    // dates, Consultar and Accept.
+    void EnableInputs(bool enabled);
+    void ShowOutcome(const TRunResult &result);
 
-    bool m_running = false;
-    TFileNameLock m_flatFileLock;
+    TExportRun *m_run = nullptr;
+    bool m_abandoned = false;
     int m_gridRightGap = 0;
     int m_gridBottomGap = 0;
 };

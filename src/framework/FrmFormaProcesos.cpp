@@ -237,6 +237,7 @@ void TFrmFormaProcesos::BuildStatus()
     auto *layout = new QHBoxLayout(PnlStatus);
     layout->setContentsMargins(6, 0, 6, 0);
     layout->addWidget(LblStatus);
+    VQDBQbe1->SetStatusLabel(LblStatus);
 }
 
 int TFrmFormaProcesos::ScBFrmClientDesignWidth() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/DataSource.h"
+#include "framework/ProcessRun.h"
 #include "framework/RunResult.h"
 #include "framework/SClientDataSet.h"
 #include "framework/SDCOMConnection.h"
@@ -72,6 +73,9 @@ public:
 
     // What the last run did; a derived form fills it where its run ends.
     const TRunResult &UltimoResultado() const { return m_resultado; }
+    // The form's run, which Accept starts and a host without a window
+    // starts itself; none on a form without a process.
+    virtual TProcessRun *Proceso() { return nullptr; }
 
     // Sizes of the embedded form: the height alone, or width and height.
     // Values are kept within what a window can take.

@@ -1,6 +1,7 @@
 #include "framework/VQDBQbe.h"
 
 #include "data/DataSet.h"
+#include "framework/BusyState.h"
 #include "platform/Application.h"
 #include "platform/Exception.h"
 
@@ -18,6 +19,7 @@ void TVQDBQbe::Execute()
             throw EDatabaseError(QStringLiteral("%1: no dataset to query").arg(objectName()));
         if (OnSetupParametros)
             OnSetupParametros();
+        const TBusyState busy(m_status, m_busyText);
         dataSet->Close();
         dataSet->Open();
     });

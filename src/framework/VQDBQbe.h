@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <functional>
@@ -21,6 +22,11 @@ public:
     int Tag() const { return m_tag; }
     void SetTag(int tag) { m_tag = tag; }
 
+    // While the dataset opens: the wait cursor, and this text in the status
+    // label.
+    void SetStatusLabel(QLabel *status) { m_status = status; }
+    void SetBusyText(const QString &text) { m_busyText = text; }
+
     // Runs before the dataset opens; the owner sets its parameters here.
     std::function<void()> OnSetupParametros;
 
@@ -31,5 +37,7 @@ public:
 
 private:
     QPointer<TDataSet> m_dataSet;
+    QPointer<QLabel> m_status;
+    QString m_busyText = QStringLiteral("Consultando...");
     int m_tag = 0;
 };

@@ -16,8 +16,7 @@ std::shared_ptr<IDialogs> &Current()
     return current;
 }
 
-// The button a box answers with when nobody presses one: its first, OK or
-// Yes, the default button of a message box.
+// The default button of a box unless one is named: its first, OK or Yes.
 TModalResult FirstButton(TMsgDlgButtons buttons)
 {
     return buttons == TMsgDlgButtons::Ok || buttons == TMsgDlgButtons::OkCancel ? TModalResult::Ok : TModalResult::Yes;
@@ -49,28 +48,47 @@ bool NobodyCanAnswer()
 
 } // namespace
 
-TModalResult TQtDialogs::Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons)
+TModalResult IDialogs::Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    return Message(text, caption, type, buttons, FirstButton(buttons));
+}
+
+std::unique_ptr<QMessageBox> TQtDialogs::Box(const QString &text, const QString &caption, TMsgDlgType type,
+                                             TMsgDlgButtons buttons, TModalResult defaultButton)
+{
+    auto box = std::make_unique<QMessageBox>();
+    box->setWindowTitle(caption);
+    box->setText(text);
+    switch (type) {
+    case TMsgDlgType::Information: box->setIcon(QMessageBox::Information); break;
+    case TMsgDlgType::Warning: box->setIcon(QMessageBox::Warning); break;
+    case TMsgDlgType::Error: box->setIcon(QMessageBox::Critical); break;
+    case TMsgDlgType::Confirmation: box->setIcon(QMessageBox::Question); break;
+    }
+    switch (buttons) {
+    case TMsgDlgButtons::Ok: box->setStandardButtons(QMessageBox::Ok); break;
+    case TMsgDlgButtons::YesNo: box->setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case TMsgDlgButtons::OkCancel: box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case TMsgDlgButtons::YesNoCancel: box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    }
+    switch (defaultButton) {
+    case TModalResult::Ok: box->setDefaultButton(QMessageBox::Ok); break;
+    case TModalResult::Cancel: box->setDefaultButton(QMessageBox::Cancel); break;
+    case TModalResult::Yes: box->setDefaultButton(QMessageBox::Yes); break;
+    case TModalResult::No: box->setDefaultButton(QMessageBox::No); break;
+    }
+    return box;
+}
+
+TModalResult TQtDialogs::Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons,
+                                 TModalResult defaultButton)
 {
     if (NobodyCanAnswer()) {
         WriteLine(text, stderr);
-        return FirstButton(buttons);
+        return defaultButton;
     }
-    QMessageBox box;
-    box.setWindowTitle(caption);
-    box.setText(text);
-    switch (type) {
-    case TMsgDlgType::Information: box.setIcon(QMessageBox::Information); break;
-    case TMsgDlgType::Warning: box.setIcon(QMessageBox::Warning); break;
-    case TMsgDlgType::Error: box.setIcon(QMessageBox::Critical); break;
-    case TMsgDlgType::Confirmation: box.setIcon(QMessageBox::Question); break;
-    }
-    switch (buttons) {
-    case TMsgDlgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case TMsgDlgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    case TMsgDlgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case TMsgDlgButtons::YesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
-    }
-    switch (box.exec()) {
+    const std::unique_ptr<QMessageBox> box = Box(text, caption, type, buttons, defaultButton);
+    switch (box->exec()) {
     case QMessageBox::Yes: return TModalResult::Yes;
     case QMessageBox::No: return TModalResult::No;
     case QMessageBox::Cancel: return TModalResult::Cancel;
@@ -89,17 +107,19 @@ std::optional<QString> TQtDialogs::AskPassword(const QString &prompt, const QStr
     return password;
 }
 
-TModalResult TConsoleDialogs::Message(const QString &text, const QString &, TMsgDlgType, TMsgDlgButtons buttons)
+TModalResult TConsoleDialogs::Message(const QString &text, const QString &, TMsgDlgType, TMsgDlgButtons,
+                                      TModalResult defaultButton)
 {
     WriteLine(text, stdout);
-    return FirstButton(buttons);
+    return defaultButton;
 }
 
-TModalResult TScriptedDialogs::Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons)
+TModalResult TScriptedDialogs::Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons,
+                                       TModalResult defaultButton)
 {
-    m_shown << Shown{text, caption, type, buttons};
+    m_shown << Shown{text, caption, type, buttons, defaultButton};
     if (m_answers.isEmpty())
-        return FirstButton(buttons);
+        return defaultButton;
     return m_answers.takeFirst();
 }
 
@@ -136,7 +156,9 @@ void ShowMessage(const QString &text)
     Dialogs().Message(text, TApplication::Instance()->Title(), TMsgDlgType::Information, TMsgDlgButtons::Ok);
 }
 
-TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
+TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                        std::optional<TModalResult> defaultButton)
 {
-    return Dialogs().Message(text, TApplication::Instance()->Title(), type, buttons);
+    return Dialogs().Message(text, TApplication::Instance()->Title(), type, buttons,
+                             defaultButton.value_or(FirstButton(buttons)));
 }

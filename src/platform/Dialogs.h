@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+class QMessageBox;
+
 // The message boxes of the runtime behind one interface: shown in a window,
 // printed on a console in batch runs, or answered from a script in tests.
 enum class TMsgDlgType { Information, Warning, Error, Confirmation };
@@ -16,8 +18,12 @@ class IDialogs
 {
 public:
     virtual ~IDialogs() = default;
-    // Returns the button pressed.
-    virtual TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+    // Returns the button pressed; `defaultButton` is the one Enter presses
+    // and the answer when nobody can press one.
+    virtual TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons,
+                                 TModalResult defaultButton) = 0;
+    // The same with the box's first button, OK or Yes, as its default.
+    TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons);
     // Asks for a password, typed unseen; nothing when the user cancels or
     // nobody can answer (the default: a batch run asks nobody).
     virtual std::optional<QString> AskPassword(const QString &prompt, const QString &caption)
@@ -30,25 +36,31 @@ public:
 
 // Message boxes in a window. Where nobody can answer one (the offscreen or
 // minimal platform, no widget application) the text goes to standard error
-// on one line and the box takes its default answer, OK or Yes.
+// on one line and the box takes its default answer.
 class TQtDialogs : public IDialogs
 {
 public:
-    TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons) override;
+    TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons,
+                         TModalResult defaultButton) override;
+    using IDialogs::Message;
+    // The box Message shows, not yet shown.
+    static std::unique_ptr<QMessageBox> Box(const QString &text, const QString &caption, TMsgDlgType type,
+                                            TMsgDlgButtons buttons, TModalResult defaultButton);
     std::optional<QString> AskPassword(const QString &prompt, const QString &caption) override;
 };
 
 // Batch runs: every text on a line of its own on standard output (a text of
-// several lines joined with blanks); a question gets the first button it
-// offers (OK or Yes).
+// several lines joined with blanks); a question gets its default answer.
 class TConsoleDialogs : public IDialogs
 {
 public:
-    TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons) override;
+    TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons,
+                         TModalResult defaultButton) override;
+    using IDialogs::Message;
 };
 
-// Tests: answers queued in advance (OK or Yes when none is queued) and every
-// text recorded.
+// Tests: answers queued in advance (the default answer when none is queued)
+// and every text recorded.
 class TScriptedDialogs : public IDialogs
 {
 public:
@@ -58,8 +70,11 @@ public:
         QString caption;
         TMsgDlgType type;
         TMsgDlgButtons buttons;
+        TModalResult defaultButton;
     };
-    TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons) override;
+    TModalResult Message(const QString &text, const QString &caption, TMsgDlgType type, TMsgDlgButtons buttons,
+                         TModalResult defaultButton) override;
+    using IDialogs::Message;
     // The next queued password; nothing (cancelled) when none is queued.
     std::optional<QString> AskPassword(const QString &prompt, const QString &caption) override;
 
@@ -90,4 +105,6 @@ std::shared_ptr<IDialogs> SetDialogs(std::shared_ptr<IDialogs> dialogs);
 
 // The plain message box with an OK button.
 void ShowMessage(const QString &text);
-TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons);
+// A box whose default button is its first, OK or Yes, unless one is named.
+TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                        std::optional<TModalResult> defaultButton = std::nullopt);

@@ -14,6 +14,7 @@
 #include "plugin/SepararParametros.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #ifndef CNMPLSOL_PUBLIC_KEY_TOKEN
 #error "CNMPLSOL_PUBLIC_KEY_TOKEN (16 lowercase hexadecimal characters) is set by the build"
@@ -33,6 +34,8 @@ static_assert(sizeof(kPublicKeyToken) / sizeof(char16_t) == 17, "the public key 
 // The unit's own reference to the form; the resize calls act on it.
 QPointer<TFrmNmPlSol> g_form;
 uint32_t g_handle = 0;
+// An unload asked for while a run was in progress, done once it has ended.
+bool g_unloadPending = false;
 
 QString Text(const char16_t *constant)
 {
@@ -129,6 +132,22 @@ uint32_t Load(const LoadArguments &args)
 
 void Unload()
 {
+    if (TFrmNmPlSol *form = g_form.data(); form && form->Procesando()) {
+        // The call comes from inside the run: the progress window lets
+        // waiting messages through, and a host that unloads on its own close
+        // event gets here in the middle of a line. Nothing can be freed under
+        // the run; it is cancelled, and the unload is done when the run has
+        // let go of everything and its caller has returned.
+        if (!g_unloadPending) {
+            g_unloadPending = true;
+            QObject::connect(
+                form->Proceso(), &TProcessRun::Ended, Application(),
+                [] { QTimer::singleShot(0, Application(), [] { Unload(); }); }, Qt::SingleShotConnection);
+        }
+        form->AbandonarProceso();
+        return;
+    }
+    g_unloadPending = false;
     FreeInstances();
     ForgetSessionPassword();
 }

@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QThread>
+#include <QWindow>
 
 #include <limits>
 
@@ -202,6 +204,34 @@ void TFrmProgress::Inicializar(const QString &pStProcNomb, const QString &pStTit
     Inicializar(pStTitulo, pInMaximo);
 }
 
+void TFrmProgress::Indeterminado(const QString &pStTitulo)
+{
+    Titulo(Trim(pStTitulo));
+    lblSubMensaje->clear();
+    // A maximum of 0 draws the bar busy; there is no count to show yet.
+    AsignarProgressBarMax(0);
+    AsignarProgressBarPosition(0);
+    LblRelacion->clear();
+    gBoCancel = false;
+    if (!isVisible())
+        show();
+    WaitUntilPainted();
+}
+
+void TFrmProgress::WaitUntilPainted()
+{
+    // A window system exposes a window shown a round trip later, and only
+    // then is it painted; the work that follows holds the thread, so it is
+    // given that moment rather than leave a blank window on screen.
+    QElapsedTimer waited;
+    waited.start();
+    PumpMessages(true);
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < kExposeWaitMs) {
+        QThread::msleep(2);
+        PumpMessages(true);
+    }
+}
+
 void TFrmProgress::Titulo(const QString &pStTitulo)
 {
     lblMensaje->setText(pStTitulo);
@@ -268,7 +298,9 @@ void TFrmProgress::BtnCancelClick()
     // The question is asked over the record the run is at.
     ShowState();
     Application()->Guard([this] {
-        if (MessageDlg(QStringLiteral("Esta seguro de cancelar el proceso?"), TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo) ==
+        // No is the default: a stray Enter must not end the run.
+        if (MessageDlg(QStringLiteral("Esta seguro de cancelar el proceso?"), TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo,
+                       TModalResult::No) ==
             TModalResult::Yes) {
             gBoCancel = true;
             CloseWindow();

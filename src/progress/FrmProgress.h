@@ -58,6 +58,10 @@ public:
     void Inicializar(const QString &pStTitulo, qint32 pInMaximo);
     void Inicializar(qint32 pInMaximo);
     void Inicializar(const QString &pStProcNomb, const QString &pStTitulo, qint32 pInMaximo);
+    // Shows the window at once with `pStTitulo` and a busy bar, for work
+    // whose number of steps is not known yet; Inicializar then starts the
+    // count in the same window.
+    void Indeterminado(const QString &pStTitulo);
     // Shows the text in the title line as given, blanks included.
     void Titulo(const QString &pStTitulo);
     void Estado(const QString &pStMensage);
@@ -95,6 +99,9 @@ private:
     // Lets waiting window messages run, the labels brought up to date first;
     // unless `force`, at most once per kPumpIntervalMs.
     void PumpMessages(bool force = false);
+    // Lets the window be exposed and painted, for at most kExposeWaitMs.
+    void WaitUntilPainted();
+    static constexpr int kExposeWaitMs = 500;
 
     qint32 FProgressBarPosition = 0;
     qint32 FProgressBarMax = 0;

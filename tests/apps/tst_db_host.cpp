@@ -36,13 +36,6 @@ QString SummaryValue(const QString &text, const QString &name)
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
-// Cents of an amount field of the flat file ("000001234.50").
-int64_t FieldCents(const QByteArray &field)
-{
-    const QByteArray digits = QByteArray(field).replace('.', "");
-    return field.contains('-') ? -digits.mid(digits.indexOf('-') + 1).toLongLong() : digits.toLongLong();
-}
-
 } // namespace
 
 class TstHost : public QObject
@@ -209,11 +202,7 @@ void TstHost::batchPrintsWhatItWrote()
     QVERIFY(groups > lines.size());
 
     // The totals are those of the file's debit and credit columns.
-    int64_t debit = 0, credit = 0;
-    for (const QByteArray &l : lines) {
-        debit += FieldCents(l.mid(23, 12));
-        credit += FieldCents(l.mid(35, 12));
-    }
+    const auto [debit, credit] = ColumnTotals(lines);
     QVERIFY(debit != 0 && credit != 0);
     auto text = [](int64_t cents) {
         return QStringLiteral("%1%2.%3")

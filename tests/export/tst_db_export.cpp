@@ -216,10 +216,20 @@ void TstExport::emptyRange_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("file");
-    QTest::newRow("month without movements") << QStringLiteral("01/03/2023") << QStringLiteral("05/03/2023")
-                                             << QStringLiteral("ValtiqMAR052023");
-    QTest::newRow("initial date after the final") << QStringLiteral("31/01/2023") << QStringLiteral("01/01/2023")
-                                                  << QStringLiteral("ValtiqENE012023");
+    QTest::addColumn<bool>("earlierFile");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("month without movements, a file of before")
+        << QStringLiteral("01/03/2023") << QStringLiteral("05/03/2023") << QStringLiteral("ValtiqMAR052023") << true << 3
+        << QStringLiteral("No hay movimientos entre el 01/03/2023 y el 05/03/2023: no se generó el archivo plano; se "
+                          "conserva el anterior.");
+    QTest::newRow("month without movements, no file of before")
+        << QStringLiteral("01/03/2023") << QStringLiteral("05/03/2023") << QStringLiteral("ValtiqMAR052023") << false << 3
+        << QStringLiteral("No hay movimientos entre el 01/03/2023 y el 05/03/2023: el archivo plano quedó vacío.");
+    QTest::newRow("initial date after the final")
+        << QStringLiteral("31/01/2023") << QStringLiteral("01/01/2023") << QStringLiteral("ValtiqENE012023") << true << 2
+        << QStringLiteral("La Fecha Inicial (31/01/2023) es posterior a la Fecha Final (01/01/2023). Corrija las fechas "
+                          "de proceso y vuelva a intentarlo.");
 }
 
 void TstExport::emptyRange()
@@ -227,15 +237,18 @@ void TstExport::emptyRange()
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QString, file);
-    // A file of that name from before is replaced.
-    TestSuite::WriteFile(FlatFile(*m_root, file), QStringLiteral("old line\r\n"));
+    QFETCH(bool, earlierFile);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const QByteArray earlier("old line\r\n");
+    if (earlierFile)
+        QVERIFY(WriteBytes(FlatFile(*m_root, file), earlier));
 
     const Outcome o = RunExport(from, to);
-    QVERIFY2(o.exitCode == 0, qPrintable(o.out + o.err));
-    QCOMPARE(o.Lines(), QStringList{kSuccess});
+    QVERIFY2(o.exitCode == exitCode, qPrintable(o.out + o.err));
+    QCOMPARE(o.Lines(), QStringList{message});
     QCOMPARE(FilesWritten(), QStringList{file});
-    QVERIFY(QFileInfo::exists(FlatFile(*m_root, file)));
-    QCOMPARE(QFileInfo(FlatFile(*m_root, file)).size(), 0);
+    QCOMPARE(ReadBytes(FlatFile(*m_root, file)), earlierFile ? earlier : QByteArray());
 }
 
 void TstExport::unreadableDates_data()

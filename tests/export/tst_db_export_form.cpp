@@ -8,6 +8,7 @@
 
 #include "export/DtmNmPlSol.h"
 #include "export/FrmNmPlSol.h"
+#include "framework/RunResult.h"
 #include "framework/Ugnproce.h"
 #include "framework/VqFecha.h"
 #include "gnlibre/DtmGnLibre.h"
@@ -15,11 +16,13 @@
 #include "platform/DateFormat.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/FileNameLock.h"
 #include "platform/NumberFormat.h"
 #include "plugin/UCrearProceso.h"
 #include "progress/FrmProgress.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QWindow>
 #include <QtTest>
 
 #include <algorithm>
@@ -75,6 +79,16 @@ private:
     Step m_step;
 };
 
+// The first paragraph of each message shown: the outcome's sentence without
+// the figures under it.
+QStringList Sentences(const TScriptedDialogs &dialogs)
+{
+    QStringList sentences;
+    for (const QString &text : dialogs.Texts())
+        sentences << text.section(QStringLiteral("\n\n"), 0, 0);
+    return sentences;
+}
+
 QStringList LogEntries()
 {
     QStringList entries;
@@ -113,10 +127,21 @@ private slots:
     void everyLineFailsWithoutTheAccountingCodes();
     void cancelAfterTheThirdRecord_data();
     void cancelAfterTheThirdRecord();
-    void acceptDuringARunIsIgnored();
+    void inputsAreDisabledDuringARun();
     void runFailingHalfWayClosesFileAndWindow();
     void lostServerEndsTheRunAtOnce_data();
     void lostServerEndsTheRunAtOnce();
+
+    void outcomeTellsWhatWasWritten_data();
+    void outcomeTellsWhatWasWritten();
+    void reversedRangeIsRefusedBeforeTheRun();
+    void rangeWithoutMovements_data();
+    void rangeWithoutMovements();
+    void busyWhileTheMovementsAreRead();
+    void cancelWhileTheMovementsAreRead();
+    void progressWindowStaysAboveTheModule();
+    void closeDuringARunIsRefused();
+    void unloadDuringARunWaitsForIt();
 
 private:
     void Run();
@@ -395,7 +420,7 @@ void TstExportForm::failedRecordsAreLogged()
         Insert(*m_db, m);
     Run();
 
-    QCOMPARE(m_dialogs->Texts(), QStringList{kWithErrors});
+    QCOMPARE(Sentences(*m_dialogs), QStringList{kWithErrors});
     QVERIFY(DtmGnLibre->gBoIndErro);
     QVERIFY(m_form->BitBtnErrores->isEnabled());
     QString conversion;
@@ -421,14 +446,14 @@ void TstExportForm::errorsButtonFollowsTheLastRun()
 {
     Insert(*m_db, FailingMovements().at(0));
     Run();
-    QCOMPARE(m_dialogs->Texts(), QStringList{kWithErrors});
+    QCOMPARE(Sentences(*m_dialogs), QStringList{kWithErrors});
     QVERIFY(m_form->BitBtnErrores->isEnabled());
 
     // Once the movement is mended, the next run ends without entries.
     m_db->ExecSQL(QStringLiteral("DELETE FROM nm_ncmov WHERE COD_CUEN = '99999999'"));
     m_dialogs->Clear();
     Run();
-    QCOMPARE(m_dialogs->Texts(), QStringList{kSuccess});
+    QCOMPARE(Sentences(*m_dialogs), QStringList{kSuccess});
     QVERIFY(!DtmGnLibre->gBoIndErro);
     QVERIFY(!m_form->BitBtnErrores->isEnabled());
     QCOMPARE(LogEntries(), QStringList());
@@ -438,7 +463,7 @@ void TstExportForm::everyLineFailsWithoutTheAccountingCodes()
 {
     m_db->ExecSQL(QStringLiteral("DROP TABLE nm_nccon"));
     Run();
-    QCOMPARE(m_dialogs->Texts(), QStringList{kWithErrors});
+    QCOMPARE(Sentences(*m_dialogs), QStringList{kWithErrors});
     QVERIFY(WrittenLines().isEmpty());
     // One entry per record, each the database's message naming the table.
     const QStringList entries = LogEntries();
@@ -450,15 +475,22 @@ void TstExportForm::everyLineFailsWithoutTheAccountingCodes()
 void TstExportForm::cancelAfterTheThirdRecord_data()
 {
     QTest::addColumn<bool>("linesFail");
-    QTest::newRow("every line passes") << false;
-    QTest::newRow("every line fails") << true;
+    QTest::addColumn<bool>("earlierFile");
+    QTest::newRow("every line passes, a file of before") << false << true;
+    QTest::newRow("every line passes, no file of before") << false << false;
+    QTest::newRow("every line fails, a file of before") << true << true;
 }
 
 void TstExportForm::cancelAfterTheThirdRecord()
 {
     QFETCH(bool, linesFail);
+    QFETCH(bool, earlierFile);
     if (linesFail)
         m_db->ExecSQL(QStringLiteral("DELETE FROM nm_ncmco"));
+    const QString path = FlatFile(*m_root, kJanuaryFile);
+    const QByteArray earlier = "LINEA DE LA CORRIDA ANTERIOR\r\n";
+    if (earlierFile)
+        QVERIFY(WriteBytes(path, earlier));
 
     // Cancel is clicked, and confirmed, while the window shows the third
     // record: the loop stops after that record.
@@ -474,44 +506,56 @@ void TstExportForm::cancelAfterTheThirdRecord()
 
     QVERIFY(cancelled);
     QCOMPARE(watch.windowsShown, 1);
-    QCOMPARE(m_dialogs->Texts(), (QStringList{kCancelQuestion, linesFail ? kWithErrors : kSuccess}));
+    const QString outcome = earlierFile
+                                ? QStringLiteral("Proceso cancelado por el usuario: no se generó el archivo plano; se "
+                                                 "conserva el anterior.")
+                                : QStringLiteral("Proceso cancelado por el usuario: no se generó el archivo plano.");
+    QCOMPARE(m_dialogs->Texts(), (QStringList{kCancelQuestion, outcome}));
+    QCOMPARE(m_form->UltimoResultado().outcome, TRunResult::Outcome::Cancelled);
     QVERIFY(!FrmProgress);
     QVERIFY(!DtmNmPlSol->gTxArcData.IsOpen());
+    // The Errors button follows the log of the lines done before Cancel.
     QCOMPARE(m_form->BitBtnErrores->isEnabled(), linesFail);
+    QCOMPARE(LogEntries().size(), linesFail ? 3 : 0);
 
-    const QList<QByteArray> lines = WrittenLines();
-    if (linesFail) {
-        QVERIFY(lines.isEmpty());
-        QCOMPARE(LogEntries().size(), 3);
-        return;
-    }
-    QCOMPARE(lines.size(), 3);
-    const QSet<QByteArray> written(lines.begin(), lines.end());
-    QCOMPARE(written.size(), 3);
-    QVERIFY(ExpectedLines().contains(written));
-    QCOMPARE(LogEntries(), QStringList());
+    // The lines written before Cancel never take the file's place.
+    if (earlierFile)
+        QCOMPARE(ReadBytes(path), earlier);
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             earlierFile ? QStringList{kJanuaryFile} : QStringList());
 }
 
-void TstExportForm::acceptDuringARunIsIgnored()
+void TstExportForm::inputsAreDisabledDuringARun()
 {
+    const QList<QWidget *> inputs{m_form->cmbEmpresa, m_form->EdtFecInic, m_form->EdtFecFina,
+                                  m_form->VqFecha1, m_form->VqFecha2, m_form->VQDBQbe1, m_form->BitBtnAcepta};
     bool clicked = false;
     bool runningThen = false;
+    QStringList enabledThen;
     ProgressWatch watch([&](TFrmProgress &, int done) {
         if (done == 5 && !clicked) {
             clicked = true;
             runningThen = m_form->Procesando();
+            for (QWidget *w : inputs)
+                if (w->isEnabled())
+                    enabledThen << w->objectName();
+            // Nothing a click or a call does starts a second run.
             m_form->EdtFecFina->setText(QStringLiteral("28/02/2023"));
             m_form->BitBtnAcepta->click();
+            m_form->BitBtnAceptaClick(m_form->BitBtnAcepta);
         }
     });
     Run();
 
     QVERIFY(clicked);
     QVERIFY(runningThen);
+    QCOMPARE(enabledThen, QStringList());
     QVERIFY(!m_form->Procesando());
+    for (QWidget *w : inputs)
+        QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
     // One window, one outcome, and no file of the second click's dates.
     QCOMPARE(watch.windowsShown, 1);
-    QCOMPARE(m_dialogs->Texts(), QStringList{kSuccess});
+    QCOMPARE(Sentences(*m_dialogs), QStringList{kSuccess});
     QVERIFY(!QFileInfo::exists(FlatFile(*m_root, QStringLiteral("ValtiqFEB282023"))));
     const QList<QByteArray> lines = WrittenLines();
     QCOMPARE(QSet<QByteArray>(lines.begin(), lines.end()), ExpectedLines());
@@ -556,7 +600,7 @@ void TstExportForm::runFailingHalfWayClosesFileAndWindow()
     QVERIFY2(init.exitCode == 0, qPrintable(init.err));
     m_dialogs->Clear();
     Run();
-    QCOMPARE(m_dialogs->Texts(), QStringList{kSuccess});
+    QCOMPARE(Sentences(*m_dialogs), QStringList{kSuccess});
     QCOMPARE(watch.windowsShown, 2);
     QCOMPARE(WrittenLines().size(), kGoodLines);
 }
@@ -683,8 +727,263 @@ void TstExportForm::lostServerEndsTheRunAtOnce()
     // The next run connects again and is whole.
     m_dialogs->Clear();
     Run();
-    QCOMPARE(m_dialogs->Texts(), QStringList{kSuccess});
+    QCOMPARE(Sentences(*m_dialogs), QStringList{kSuccess});
     QCOMPARE(WrittenLines().size(), kGoodLines);
+}
+
+void TstExportForm::outcomeTellsWhatWasWritten_data()
+{
+    QTest::addColumn<bool>("withErrors");
+    QTest::newRow("every line passes") << false;
+    QTest::newRow("some groups refused") << true;
+}
+
+void TstExportForm::outcomeTellsWhatWasWritten()
+{
+    QFETCH(bool, withErrors);
+    if (withErrors)
+        for (const Movement &m : FailingMovements())
+            Insert(*m_db, m);
+    Run();
+
+    // The figures come from the file itself: the lines, and the sums of
+    // its debit and credit columns.
+    const QString path = FlatFile(*m_root, kJanuaryFile);
+    const QList<QByteArray> lines = WrittenLines();
+    const auto [debit, credit] = ColumnTotals(lines);
+    const QString wanted = QStringLiteral("%1\n\nLíneas escritas: %2\nGrupos rechazados: %3\nTotal débitos: %4\n"
+                                          "Total créditos: %5\nArchivo plano: %6")
+                               .arg(withErrors ? kWithErrors : kSuccess)
+                               .arg(lines.size())
+                               .arg(withErrors ? FailingMovements().size() : 0)
+                               .arg(TRunResult::Amount(debit, QLatin1Char('.'), QLatin1Char(',')),
+                                    TRunResult::Amount(credit, QLatin1Char('.'), QLatin1Char(',')), path);
+    QCOMPARE(m_dialogs->Texts(), QStringList{wanted});
+    QCOMPARE(lines.size(), kGoodLines);
+    QVERIFY(debit > 100000000 && credit > 100000000); // thousands are separated
+}
+
+void TstExportForm::reversedRangeIsRefusedBeforeTheRun()
+{
+    const QString path = FlatFile(*m_root, kJanuaryFile);
+    const QByteArray earlier = "LINEA DE LA CORRIDA ANTERIOR\r\n";
+    QVERIFY(WriteBytes(path, earlier));
+    const auto storedLog = [this] {
+        return m_db->OpenSQL(QStringLiteral("SELECT COUNT(*) FROM GN_LOGPR")).rows.at(0).at(0).AsInt64();
+    };
+    const int64_t logBefore = storedLog();
+    ProgressWatch watch([](TFrmProgress &, int) {});
+
+    m_form->EdtFecInic->setText(QStringLiteral("01/02/2023"));
+    m_form->EdtFecFina->setText(QStringLiteral("31/01/2023"));
+    m_form->BitBtnAcepta->click();
+
+    const QList<TScriptedDialogs::Shown> shown = m_dialogs->ShownMessages();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().type, TMsgDlgType::Error);
+    QCOMPARE(shown.first().text, QStringLiteral("La Fecha Inicial (01/02/2023) es posterior a la Fecha Final (31/01/2023). "
+                                                "Corrija las fechas de proceso y vuelva a intentarlo."));
+    QCOMPARE(m_form->UltimoResultado().outcome, TRunResult::Outcome::Failed);
+    // Nothing ran: no window, the file of before whole, the log as it was.
+    QCOMPARE(watch.windowsShown, 0);
+    QCOMPARE(ReadBytes(path), earlier);
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{kJanuaryFile});
+    QCOMPARE(storedLog(), logBefore);
+    QVERIFY(!m_form->Procesando());
+    QVERIFY(m_form->BitBtnAcepta->isEnabled());
+}
+
+void TstExportForm::rangeWithoutMovements_data()
+{
+    QTest::addColumn<bool>("earlierFile");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a file of before is kept")
+        << true
+        << QStringLiteral("No hay movimientos entre el 01/03/2023 y el 05/03/2023: no se generó el archivo plano; se "
+                          "conserva el anterior.");
+    QTest::newRow("without one, the empty file is written")
+        << false << QStringLiteral("No hay movimientos entre el 01/03/2023 y el 05/03/2023: el archivo plano quedó vacío.");
+}
+
+void TstExportForm::rangeWithoutMovements()
+{
+    QFETCH(bool, earlierFile);
+    QFETCH(QString, message);
+    const QString path = FlatFile(*m_root, QStringLiteral("ValtiqMAR052023"));
+    const QByteArray earlier = "LINEA DE LA CORRIDA ANTERIOR\r\n";
+    if (earlierFile)
+        QVERIFY(WriteBytes(path, earlier));
+
+    m_form->EdtFecInic->setText(QStringLiteral("01/03/2023"));
+    m_form->EdtFecFina->setText(QStringLiteral("05/03/2023"));
+    m_form->BitBtnAcepta->click();
+
+    QCOMPARE(Sentences(*m_dialogs), QStringList{message});
+    QCOMPARE(m_form->UltimoResultado().outcome, TRunResult::Outcome::NoMovements);
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(ReadBytes(path), earlierFile ? earlier : QByteArray());
+    QVERIFY(!m_form->BitBtnErrores->isEnabled());
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("ValtiqMAR052023")});
+}
+
+void TstExportForm::busyWhileTheMovementsAreRead()
+{
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    const QString status = m_form->LblStatus->text();
+    const auto cursorNow = [] { return QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : -1; };
+
+    // Consultar: the wait cursor and the word in the status line while the
+    // movements are read.
+    int consultCursor = -2;
+    QString consultStatus;
+    connect(DtmNmPlSol->QryNmNcmov, &TDataSet::Opened, this, [&] {
+        consultCursor = cursorNow();
+        consultStatus = m_form->LblStatus->text();
+    });
+    m_form->EdtFecInic->setText(QStringLiteral("01/01/2023"));
+    m_form->EdtFecFina->setText(QStringLiteral("31/01/2023"));
+    m_form->VQDBQbe1->click();
+    QCOMPARE(consultCursor, int(Qt::WaitCursor));
+    QCOMPARE(consultStatus, QStringLiteral("Consultando movimientos..."));
+    QCOMPARE(cursorNow(), -1);
+    QCOMPARE(m_form->LblStatus->text(), status);
+
+    // The run's grouped query: the progress window is already on screen,
+    // busy, saying what it waits for; it counts once the groups are in.
+    int runCursor = -2;
+    bool windowShown = false;
+    int maximumThen = -1;
+    QString titleThen;
+    connect(DtmNmPlSol->QryData, &TDataSet::Opened, this, [&] {
+        runCursor = cursorNow();
+        if (FrmProgress) {
+            windowShown = FrmProgress->isVisible();
+            maximumThen = FrmProgress->ProgressBar1->maximum();
+            titleThen = FrmProgress->lblMensaje->text();
+        }
+    });
+    int maximumCounting = -1;
+    ProgressWatch watch([&](TFrmProgress &window, int) { maximumCounting = window.ProgressBar1->maximum(); });
+    m_form->BitBtnAcepta->click();
+    QCOMPARE(runCursor, int(Qt::WaitCursor));
+    QVERIFY(windowShown);
+    QCOMPARE(maximumThen, 0);
+    QCOMPARE(titleThen, QStringLiteral("Consultando movimientos..."));
+    QCOMPARE(maximumCounting, kGoodLines);
+    QCOMPARE(cursorNow(), -1);
+    QCOMPARE(Sentences(*m_dialogs), QStringList{kSuccess});
+}
+
+void TstExportForm::cancelWhileTheMovementsAreRead()
+{
+    const QString path = FlatFile(*m_root, kJanuaryFile);
+    const QByteArray earlier = "LINEA DE LA CORRIDA ANTERIOR\r\n";
+    QVERIFY(WriteBytes(path, earlier));
+    const int64_t logBefore = m_db->OpenSQL(QStringLiteral("SELECT COUNT(*) FROM GN_LOGPR")).rows.at(0).at(0).AsInt64();
+    // Cancel is pressed while the server groups the movements; the click
+    // is dealt with once the query is back.
+    connect(DtmNmPlSol->QryData, &TDataSet::Opened, this, [&] {
+        if (FrmProgress) {
+            m_dialogs->QueueAnswer(TModalResult::Yes);
+            QMetaObject::invokeMethod(FrmProgress->BtnCancel, &QPushButton::click, Qt::QueuedConnection);
+        }
+    });
+    ProgressWatch watch([](TFrmProgress &, int) { QFAIL("a line was written after Cancel"); });
+    Run();
+
+    QCOMPARE(m_dialogs->Texts(),
+             (QStringList{kCancelQuestion, QStringLiteral("Proceso cancelado por el usuario: no se generó el archivo "
+                                                          "plano; se conserva el anterior.")}));
+    QCOMPARE(ReadBytes(path), earlier);
+    QCOMPARE(m_db->OpenSQL(QStringLiteral("SELECT COUNT(*) FROM GN_LOGPR")).rows.at(0).at(0).AsInt64(), logBefore);
+    QVERIFY(!FrmProgress);
+    QVERIFY(!QFileInfo::exists(TFileNameLock::LockFileOf(path)));
+    TFileNameLock next;
+    QVERIFY(next.TryLock(path));
+}
+
+void TstExportForm::progressWindowStaysAboveTheModule()
+{
+    // The module's form embedded in a host's window.
+    QWidget host;
+    m_form->setParent(&host);
+    host.resize(700, 500);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    QWindow *transientParent = nullptr;
+    bool onTop = true;
+    ProgressWatch watch([&](TFrmProgress &window, int done) {
+        if (done == 1) {
+            transientParent = window.windowHandle() ? window.windowHandle()->transientParent() : nullptr;
+            onTop = window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        }
+    });
+    Run();
+    m_form->setParent(nullptr);
+
+    QVERIFY(transientParent);
+    QCOMPARE(transientParent, host.windowHandle());
+    QVERIFY(!onTop);
+    QCOMPARE(Sentences(*m_dialogs), QStringList{kSuccess});
+}
+
+void TstExportForm::closeDuringARunIsRefused()
+{
+    bool closedThen = true;
+    ProgressWatch watch([&](TFrmProgress &, int done) {
+        if (done == 2)
+            closedThen = m_form->close();
+    });
+    Run();
+    QVERIFY(!closedThen);
+    const QList<TScriptedDialogs::Shown> shown = m_dialogs->ShownMessages();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.first().type, TMsgDlgType::Warning);
+    QVERIFY2(shown.first().text.contains(QLatin1String("en curso")), qPrintable(shown.first().text));
+    // The run went on to its end.
+    QCOMPARE(shown.last().text.section(QStringLiteral("\n\n"), 0, 0), kSuccess);
+    QCOMPARE(WrittenLines().size(), kGoodLines);
+    // Idle, the form closes.
+    QVERIFY(m_form->close());
+}
+
+void TstExportForm::unloadDuringARunWaitsForIt()
+{
+    const QString path = FlatFile(*m_root, kJanuaryFile);
+    const QByteArray earlier = "LINEA DE LA CORRIDA ANTERIOR\r\n";
+    QVERIFY(WriteBytes(path, earlier));
+    // A host that unloads the module on its own close event, and then
+    // destroys its window, with the form in it.
+    auto *host = new QWidget;
+    m_form->setParent(host);
+    host->show();
+    bool unloaded = false;
+    ProgressWatch watch([&](TFrmProgress &, int done) {
+        if (done == 2 && !unloaded) {
+            unloaded = true;
+            UCrearProceso::Unload();
+            delete host;
+        }
+    });
+    TFrmNmPlSol *form = m_form;
+    m_form = nullptr;
+    form->EdtFecInic->setText(QStringLiteral("01/01/2023"));
+    form->EdtFecFina->setText(QStringLiteral("31/01/2023"));
+    form->BitBtnAcepta->click();
+
+    QVERIFY(unloaded);
+    // The run stopped as if cancelled, without a message, and the module
+    // went once it had.
+    QCOMPARE(m_dialogs->Texts(), QStringList());
+    QTRY_VERIFY(!UCrearProceso::Loaded());
+    QVERIFY(!DtmNmPlSol);
+    QVERIFY(!DtmGnLibre);
+    QVERIFY(!FrmProgress);
+    QCOMPARE(ReadBytes(path), earlier);
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{kJanuaryFile});
 }
 
 QTEST_MAIN(TstExportForm)

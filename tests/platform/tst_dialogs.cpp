@@ -5,10 +5,12 @@
 #include "platform/Dialogs.h"
 
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QTemporaryFile>
 #include <QtTest>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -78,6 +80,45 @@ private slots:
         });
         QCOMPARE(int(result), answer);
         QCOMPARE(err, written);
+    }
+
+    void enterPressesTheNamedDefault_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("named");
+        QTest::addColumn<int>("pressed");
+        QTest::newRow("Yes and No, No named") << int(TMsgDlgButtons::YesNo) << int(TModalResult::No)
+                                              << int(QMessageBox::No);
+        QTest::newRow("Yes and No, Yes named") << int(TMsgDlgButtons::YesNo) << int(TModalResult::Yes)
+                                               << int(QMessageBox::Yes);
+        QTest::newRow("OK and Cancel, Cancel named") << int(TMsgDlgButtons::OkCancel) << int(TModalResult::Cancel)
+                                                     << int(QMessageBox::Cancel);
+    }
+    void enterPressesTheNamedDefault()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, named);
+        QFETCH(int, pressed);
+        const std::unique_ptr<QMessageBox> box = TQtDialogs::Box(QStringLiteral("¿Seguro?"), QStringLiteral("Título"),
+                                                                 TMsgDlgType::Confirmation, TMsgDlgButtons(buttons),
+                                                                 TModalResult(named));
+        int finished = -1;
+        connect(box.get(), &QMessageBox::finished, this, [&](int r) { finished = r; });
+        box->open();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QTest::keyClick(box.get(), Qt::Key_Return);
+        QTRY_COMPARE(finished, pressed);
+    }
+
+    void unansweredQuestionTakesTheNamedDefault()
+    {
+        TQtDialogs dialogs;
+        TModalResult result = TModalResult::Yes;
+        StandardError([&] {
+            result = dialogs.Message(QStringLiteral("Esta seguro de cancelar el proceso?"), QString(),
+                                     TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo, TModalResult::No);
+        });
+        QCOMPARE(result, TModalResult::No);
     }
 };
 

@@ -472,6 +472,8 @@ void TestProgress::cancelConfirmation_data()
 
     QTest::newRow("yes cancels and hides") << TModalResult::Yes << true;
     QTest::newRow("no goes on") << TModalResult::No << false;
+    // A stray Enter takes the question's default, which goes on.
+    QTest::newRow("unanswered: the default goes on") << TModalResult::Ok << false;
 }
 
 void TestProgress::cancelConfirmation()
@@ -483,7 +485,8 @@ void TestProgress::cancelConfirmation()
     m_form->Siguiente(QStringLiteral("uno"));
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
 
-    m_dialogs->QueueAnswer(answer);
+    if (answer != TModalResult::Ok)
+        m_dialogs->QueueAnswer(answer);
     QTest::mouseClick(m_form->BtnCancel, Qt::LeftButton);
 
     QCOMPARE(m_dialogs->ShownMessages().size(), 1);
@@ -492,6 +495,7 @@ void TestProgress::cancelConfirmation()
     QCOMPARE(shown.caption, kAppTitle);
     QCOMPARE(shown.type, TMsgDlgType::Confirmation);
     QCOMPARE(shown.buttons, TMsgDlgButtons::YesNo);
+    QCOMPARE(shown.defaultButton, TModalResult::No);
 
     QCOMPARE(m_form->gBoCancel, cancelled);
     QCOMPARE(m_form->isVisible(), !cancelled);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace ExportFixture {
 
@@ -241,6 +242,24 @@ inline QString LineEndProblem(const QByteArray &bytes)
     if (bytes.count('\n') != pairs || bytes.count('\r') != pairs)
         return QStringLiteral("a line end other than CR LF");
     return QString();
+}
+
+// Cents of an amount field of the flat file ("000001234.50", "0000-1234.50").
+inline int64_t FieldCents(const QByteArray &field)
+{
+    const QByteArray digits = QByteArray(field).replace('.', "");
+    return field.contains('-') ? -digits.mid(digits.indexOf('-') + 1).toLongLong() : digits.toLongLong();
+}
+
+// The totals of the debit and credit columns of a file's lines.
+inline std::pair<int64_t, int64_t> ColumnTotals(const QList<QByteArray> &lines)
+{
+    int64_t debit = 0, credit = 0;
+    for (const QByteArray &l : lines) {
+        debit += FieldCents(l.mid(23, 12));
+        credit += FieldCents(l.mid(35, 12));
+    }
+    return {debit, credit};
 }
 
 } // namespace ExportFixture
