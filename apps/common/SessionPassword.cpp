@@ -1,10 +1,14 @@
 #include "SessionPassword.h"
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
 #include <sys/prctl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace SessionPassword {
 
@@ -25,6 +29,49 @@ std::string TakeFromEnvironment()
     return taken;
 }
 
+// The terminal's settings while its echo is off, for the signal handler that
+// puts them back when the prompt is interrupted.
+struct termios g_echoing
+{
+};
+constexpr int kPromptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void RestoreAndRaise(int signal)
+{
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_echoing);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// One line from a terminal, typed without echo after a prompt on standard
+// error; the terminal is left as it was, also when a signal ends the wait.
+std::string ReadFromTerminal()
+{
+    std::string line;
+    if (::tcgetattr(STDIN_FILENO, &g_echoing) != 0) {
+        std::getline(std::cin, line);
+        return line;
+    }
+    struct sigaction restore
+    {
+    }, previous[std::size(kPromptSignals)];
+    restore.sa_handler = RestoreAndRaise;
+    sigemptyset(&restore.sa_mask);
+    for (size_t i = 0; i < std::size(kPromptSignals); ++i)
+        ::sigaction(kPromptSignals[i], &restore, &previous[i]);
+    struct termios quiet = g_echoing;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ECHONL;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    std::fputs("Contraseña: ", stderr);
+    std::fflush(stderr);
+    std::getline(std::cin, line);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_echoing);
+    for (size_t i = 0; i < std::size(kPromptSignals); ++i)
+        ::sigaction(kPromptSignals[i], &previous[i], nullptr);
+    return line;
+}
+
 void Wipe(std::string &text)
 {
     volatile char *p = text.data();
@@ -40,7 +87,10 @@ QString Read(bool fromStdin)
     std::string fromEnvironment = TakeFromEnvironment();
     std::string line;
     if (fromStdin) {
-        std::getline(std::cin, line);
+        if (::isatty(STDIN_FILENO))
+            line = ReadFromTerminal();
+        else
+            std::getline(std::cin, line);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
     } else {

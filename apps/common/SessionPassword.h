@@ -9,7 +9,8 @@ namespace SessionPassword {
 
 constexpr const char *EnvironmentVariable = "VALTIQ_PASSWORD";
 
-// Reads the password, decoding UTF-8. Whichever way it comes, the text of
+// Reads the password, decoding UTF-8. From a terminal it prompts with
+// "Contraseña: " on standard error and reads without echo. Whichever way it comes, the text of
 // VALTIQ_PASSWORD is overwritten in place in the process's environment and
 // the variable removed, so neither /proc/<pid>/environ nor a child process
 // shows it; and once there is a password the process is marked not

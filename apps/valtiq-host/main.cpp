@@ -7,6 +7,7 @@
 #include "LocalZone.h"
 #include "PluginLibrary.h"
 #include "ProgramInfo.h"
+#include "QtMessages.h"
 #include "SessionPassword.h"
 
 #include "framework/Ugnproce.h"
@@ -59,6 +60,8 @@ int main(int argc, char **argv)
     // A batch run shows no window, whether or not a display is there.
     if (options.batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (options.batch)
+        QtMessages::QuietForBatch();
     if (!options.batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         Complain(QStringLiteral("no display to show the window on: set DISPLAY, or use --batch"));

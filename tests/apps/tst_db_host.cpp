@@ -5,11 +5,19 @@
 #include "export/support/ExportFixture.h"
 #include "platform/FormatSettings.h"
 
+#include "platform/FileNameLock.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace ExportFixture;
 
@@ -36,6 +44,44 @@ QString SummaryValue(const QString &text, const QString &name)
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
+// The environment of a host started by a test: the suite root, no display,
+// no desktop session, the session's password and a name of its own on the
+// database server.
+QProcessEnvironment HostEnvironment(const TestSuite::Root &root, const QString &appName = QString())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VALTIQ_ROOT"), root.Path(QString()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    env.remove(QStringLiteral("VALTIQ_PASSWORD"));
+    if (!root.Password().isEmpty())
+        env.insert(QStringLiteral("VALTIQ_PASSWORD"), root.Password());
+    if (!appName.isEmpty())
+        env.insert(QStringLiteral("PGAPPNAME"), appName);
+    return env;
+}
+
+// Waits, polling the server, until a session named `appName` waits for a
+// lock; false after a minute.
+bool WaitsForALock(TConnection &db, const QString &appName)
+{
+    TParams byName;
+    byName.Add(TParam(QStringLiteral("A"))).SetAsString(appName);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000) {
+        db.OpenSQL(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+        if (db.OpenSQL(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = :A "
+                                      "AND wait_event_type = 'Lock'"),
+                       byName)
+                .rows.at(0).at(0).AsInt64() > 0)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
 } // namespace
 
 class TstHost : public QObject
@@ -59,6 +105,11 @@ private slots:
     void usageErrorIsOneLineAndTheHint_data();
     void usageErrorIsOneLineAndTheHint();
     void versionOfBothPrograms();
+    void goodRunPrintsItsSummaryAlone();
+    void signalCancelsTheRun_data();
+    void signalCancelsTheRun();
+    void lostServerIsOneLine();
+    void passwordFromATerminalIsNotEchoed();
 
 private:
     Outcome Host(const QStringList &args) const
@@ -320,6 +371,171 @@ void TstHost::versionOfBothPrograms()
         version = m.captured(1);
         QVERIFY(o.err.isEmpty());
     }
+}
+
+void TstHost::goodRunPrintsItsSummaryAlone()
+{
+    // Without a desktop session, as under cron or over ssh.
+    QProcess p;
+    p.setProcessEnvironment(HostEnvironment(*m_root));
+    p.start(QDir(BinDir()).filePath(QStringLiteral("valtiq-host")), BatchArgs(*m_root, QStringLiteral("1")));
+    QVERIFY(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(p.exitCode() == 0, qPrintable(out + err));
+    QCOMPARE(out, QStringLiteral("Proceso Terminado Exitosamente\n"));
+    const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList names;
+    for (const QString &l : lines)
+        names << l.section(QLatin1Char(':'), 0, 0);
+    QCOMPARE(names, (QStringList{QStringLiteral("archivo plano"), QStringLiteral("líneas escritas"),
+                                 QStringLiteral("grupos rechazados"), QStringLiteral("total débitos"),
+                                 QStringLiteral("total créditos")}));
+}
+
+void TstHost::signalCancelsTheRun_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+void TstHost::signalCancelsTheRun()
+{
+    QFETCH(int, signal);
+    if (!TestSuite::IsPg())
+        QSKIP("needs a database server, whose locks hold the run at a known point");
+    const QString path = FlatFile(*m_root, kJanuaryFile);
+    const QByteArray previous("31 ene 2023 a good line of before\r\n");
+    QVERIFY(WriteBytes(path, previous));
+    const QString appName = QStringLiteral("valtiq-signal-%1-%2").arg(QCoreApplication::applicationPid()).arg(signal);
+
+    // The run is held twice: clearing the stored log (the flat file is
+    // locked by then), and then the first line's accounting codes.
+    TConnection codes;
+    m_root->Configure(codes, false);
+    codes.StartTransaction();
+    codes.ExecSQL(QStringLiteral("LOCK TABLE nm_nccon IN ACCESS EXCLUSIVE MODE"));
+    m_db->StartTransaction();
+    m_db->ExecSQL(QStringLiteral("LOCK TABLE GN_LOGPR IN ACCESS EXCLUSIVE MODE"));
+    QProcess p;
+    p.setProcessEnvironment(HostEnvironment(*m_root, appName));
+    p.start(QDir(BinDir()).filePath(QStringLiteral("valtiq-host")), BatchArgs(*m_root, QStringLiteral("1")));
+    QVERIFY(p.waitForStarted(30000));
+    struct Release
+    {
+        TConnection &a, &b;
+        ~Release()
+        {
+            if (a.InTransaction())
+                a.Rollback();
+            if (b.InTransaction())
+                b.Rollback();
+        }
+    } release{*m_db, codes};
+
+    TConnection watcher;
+    m_root->Configure(watcher, false);
+    QVERIFY(WaitsForALock(watcher, appName));
+    QVERIFY(QFileInfo::exists(TFileNameLock::LockFileOf(path)));
+    QCOMPARE(::kill(static_cast<pid_t>(p.processId()), signal), 0);
+    // Let the run on to the first line: by the time it waits there, it has
+    // run again since the signal came.
+    m_db->Rollback();
+    QVERIFY(WaitsForALock(watcher, appName));
+    codes.Rollback();
+
+    QVERIFY(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 2, qPrintable(out + err));
+    QCOMPARE(out, QStringLiteral("Proceso cancelado por el usuario: no se generó el archivo plano; se conserva el "
+                                 "anterior.\n"));
+    QCOMPARE(ReadBytes(path), previous);
+    QCOMPARE(FilesWritten(), QStringList{kJanuaryFile});
+}
+
+void TstHost::lostServerIsOneLine()
+{
+    if (!TestSuite::IsPg())
+        QSKIP("needs a database server");
+    const QString path = FlatFile(*m_root, kJanuaryFile);
+    const QByteArray previous("31 ene 2023 a good line of before\r\n");
+    QVERIFY(WriteBytes(path, previous));
+    const QString appName = QStringLiteral("valtiq-lost-%1").arg(QCoreApplication::applicationPid());
+    // Held at the first line, whose server session then ends.
+    m_db->StartTransaction();
+    m_db->ExecSQL(QStringLiteral("LOCK TABLE nm_nccon IN ACCESS EXCLUSIVE MODE"));
+    QProcess p;
+    p.setProcessEnvironment(HostEnvironment(*m_root, appName));
+    p.start(QDir(BinDir()).filePath(QStringLiteral("valtiq-host")), BatchArgs(*m_root, QStringLiteral("1")));
+    QVERIFY(p.waitForStarted(30000));
+    TConnection watcher;
+    m_root->Configure(watcher, false);
+    const bool held = WaitsForALock(watcher, appName);
+    TParams byName;
+    byName.Add(TParam(QStringLiteral("A"))).SetAsString(appName);
+    watcher.OpenSQL(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = :A"),
+                    byName);
+    m_db->Rollback();
+    QVERIFY(held);
+
+    QVERIFY(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(p.exitCode() == 2, qPrintable(out + err));
+    QCOMPARE(out.count(QLatin1Char('\n')), 1);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QCOMPARE(ReadBytes(path), previous);
+    QCOMPARE(FilesWritten(), QStringList{kJanuaryFile});
+}
+
+void TstHost::passwordFromATerminalIsNotEchoed()
+{
+    int master = -1, slave = -1;
+    QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const QString password = TestSuite::IsPg() ? m_root->Password() : QStringLiteral("Tty-S3cret-7731");
+    QProcess p;
+    QProcessEnvironment env = HostEnvironment(*m_root);
+    env.remove(QStringLiteral("VALTIQ_PASSWORD"));
+    p.setProcessEnvironment(env);
+    p.setChildProcessModifier([slave] { ::dup2(slave, STDIN_FILENO); });
+    p.start(QDir(BinDir()).filePath(QStringLiteral("valtiq-host")),
+            BatchArgs(*m_root, QStringLiteral("1")) + QStringList{QStringLiteral("--password-stdin")});
+    QVERIFY(p.waitForStarted(30000));
+    // The prompt comes once the echo is off; the password is typed then.
+    QByteArray err;
+    QElapsedTimer waited;
+    waited.start();
+    while (!err.contains("Contraseña: ") && waited.elapsed() < 60000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    QVERIFY2(err.startsWith("Contraseña: "), err.constData());
+    termios during{};
+    QCOMPARE(::tcgetattr(slave, &during), 0);
+    const QByteArray typed = password.toUtf8() + '\n';
+    QCOMPARE(::write(master, typed.constData(), static_cast<size_t>(typed.size())), ssize_t(typed.size()));
+    QVERIFY(p.waitForFinished(120000));
+    err += p.readAllStandardError();
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(p.exitCode() == 0, qPrintable(out + QString::fromUtf8(err)));
+
+    // What the terminal showed: the new line alone, never the password.
+    QByteArray shown;
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[256];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, n);
+    QVERIFY2(!shown.contains(password.toUtf8()), shown.constData());
+    QVERIFY(!(during.c_lflag & ECHO));
+    // And the terminal echoes again afterwards.
+    termios after{};
+    QCOMPARE(::tcgetattr(slave, &after), 0);
+    QVERIFY(after.c_lflag & ECHO);
+    ::close(slave);
+    ::close(master);
 }
 
 QTEST_GUILESS_MAIN(TstHost)
