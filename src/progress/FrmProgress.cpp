@@ -146,6 +146,10 @@ void TFrmProgress::AsignarMensajeProgreso(const QString &pStMensaje)
 
 void TFrmProgress::RefreshRatio()
 {
+    if (m_undetermined) {
+        LblRelacion->clear();
+        return;
+    }
     LblRelacion->setText(QString::number(qMin(ProgressBar1->value(), ProgressBar1->maximum())) + m_ratioMaximumText);
 }
 
@@ -182,6 +186,7 @@ void TFrmProgress::Inicializar(const QString &pStTitulo, qint32 pInMaximo)
     Titulo(pStTitulo);
     lblMensaje->setText(Trim(pStTitulo));
     m_detailText.clear();
+    m_undetermined = false;
     AsignarProgressBarMax(pInMaximo < 0 ? 0 : pInMaximo);
     AsignarProgressBarPosition(0);
     PumpMessages(true);
@@ -207,11 +212,11 @@ void TFrmProgress::Inicializar(const QString &pStProcNomb, const QString &pStTit
 void TFrmProgress::Indeterminado(const QString &pStTitulo)
 {
     Titulo(Trim(pStTitulo));
-    lblSubMensaje->clear();
+    m_detailText.clear();
     // A maximum of 0 draws the bar busy; there is no count to show yet.
+    m_undetermined = true;
     AsignarProgressBarMax(0);
     AsignarProgressBarPosition(0);
-    LblRelacion->clear();
     gBoCancel = false;
     if (!isVisible())
         show();

@@ -118,6 +118,8 @@ private:
     bool m_showQueued = false;
 
     QElapsedTimer m_pumpClock;
+    // Between Indeterminado and Inicializar: a busy bar, and no ratio.
+    bool m_undetermined = false;
     bool m_closeAllowed = false;
 };
 

@@ -62,6 +62,25 @@ QProcessEnvironment HostEnvironment(const TestSuite::Root &root, const QString &
     return env;
 }
 
+void StartHost(QProcess &p, const TestSuite::Root &root, const QString &appName = QString(),
+               const QStringList &extra = QStringList())
+{
+    p.setProcessEnvironment(HostEnvironment(root, appName));
+    p.start(QDir(BinDir()).filePath(QStringLiteral("valtiq-host")), BatchArgs(root, QStringLiteral("1")) + extra);
+}
+
+// What a host started by StartHost did, once it has ended.
+Outcome Finished(QProcess &p)
+{
+    Outcome o;
+    if (!p.waitForFinished(120000))
+        return o;
+    o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    o.out = QString::fromUtf8(p.readAllStandardOutput());
+    o.err = QString::fromUtf8(p.readAllStandardError());
+    return o;
+}
+
 // Waits, polling the server, until a session named `appName` waits for a
 // lock; false after a minute.
 bool WaitsForALock(TConnection &db, const QString &appName)
@@ -377,14 +396,11 @@ void TstHost::goodRunPrintsItsSummaryAlone()
 {
     // Without a desktop session, as under cron or over ssh.
     QProcess p;
-    p.setProcessEnvironment(HostEnvironment(*m_root));
-    p.start(QDir(BinDir()).filePath(QStringLiteral("valtiq-host")), BatchArgs(*m_root, QStringLiteral("1")));
-    QVERIFY(p.waitForFinished(120000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    QVERIFY2(p.exitCode() == 0, qPrintable(out + err));
-    QCOMPARE(out, QStringLiteral("Proceso Terminado Exitosamente\n"));
-    const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    StartHost(p, *m_root);
+    const Outcome o = Finished(p);
+    QVERIFY2(o.exitCode == 0, qPrintable(o.out + o.err));
+    QCOMPARE(o.out, QStringLiteral("Proceso Terminado Exitosamente\n"));
+    const QStringList lines = o.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList names;
     for (const QString &l : lines)
         names << l.section(QLatin1Char(':'), 0, 0);
@@ -419,8 +435,7 @@ void TstHost::signalCancelsTheRun()
     m_db->StartTransaction();
     m_db->ExecSQL(QStringLiteral("LOCK TABLE GN_LOGPR IN ACCESS EXCLUSIVE MODE"));
     QProcess p;
-    p.setProcessEnvironment(HostEnvironment(*m_root, appName));
-    p.start(QDir(BinDir()).filePath(QStringLiteral("valtiq-host")), BatchArgs(*m_root, QStringLiteral("1")));
+    StartHost(p, *m_root, appName);
     QVERIFY(p.waitForStarted(30000));
     struct Release
     {
@@ -445,12 +460,9 @@ void TstHost::signalCancelsTheRun()
     QVERIFY(WaitsForALock(watcher, appName));
     codes.Rollback();
 
-    QVERIFY(p.waitForFinished(120000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(p.exitCode() == 2, qPrintable(out + err));
-    QCOMPARE(out, QStringLiteral("Proceso cancelado por el usuario: no se generó el archivo plano; se conserva el "
+    const Outcome o = Finished(p);
+    QVERIFY2(o.exitCode == 2, qPrintable(o.out + o.err));
+    QCOMPARE(o.out, QStringLiteral("Proceso cancelado por el usuario: no se generó el archivo plano; se conserva el "
                                  "anterior.\n"));
     QCOMPARE(ReadBytes(path), previous);
     QCOMPARE(FilesWritten(), QStringList{kJanuaryFile});
@@ -468,8 +480,7 @@ void TstHost::lostServerIsOneLine()
     m_db->StartTransaction();
     m_db->ExecSQL(QStringLiteral("LOCK TABLE nm_nccon IN ACCESS EXCLUSIVE MODE"));
     QProcess p;
-    p.setProcessEnvironment(HostEnvironment(*m_root, appName));
-    p.start(QDir(BinDir()).filePath(QStringLiteral("valtiq-host")), BatchArgs(*m_root, QStringLiteral("1")));
+    StartHost(p, *m_root, appName);
     QVERIFY(p.waitForStarted(30000));
     TConnection watcher;
     m_root->Configure(watcher, false);
@@ -481,12 +492,10 @@ void TstHost::lostServerIsOneLine()
     m_db->Rollback();
     QVERIFY(held);
 
-    QVERIFY(p.waitForFinished(120000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    QVERIFY2(p.exitCode() == 2, qPrintable(out + err));
-    QCOMPARE(out.count(QLatin1Char('\n')), 1);
-    QVERIFY2(err.isEmpty(), qPrintable(err));
+    const Outcome o = Finished(p);
+    QVERIFY2(o.exitCode == 2, qPrintable(o.out + o.err));
+    QCOMPARE(o.out.count(QLatin1Char('\n')), 1);
+    QVERIFY2(o.err.isEmpty(), qPrintable(o.err));
     QCOMPARE(ReadBytes(path), previous);
     QCOMPARE(FilesWritten(), QStringList{kJanuaryFile});
 }

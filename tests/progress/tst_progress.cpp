@@ -63,7 +63,7 @@ class LabelsAtQuestion : public IDialogs
 {
 public:
     explicit LabelsAtQuestion(const TFrmProgress &form) : m_form(form) {}
-    TModalResult Message(const QString &, const QString &, TMsgDlgType, TMsgDlgButtons) override
+    TModalResult Message(const QString &, const QString &, TMsgDlgType, TMsgDlgButtons, TModalResult) override
     {
         shown = {m_form.lblSubMensaje->text(), m_form.LblRelacion->text()};
         return TModalResult::No;
@@ -98,6 +98,7 @@ private slots:
     void initialRatio_data();
     void initialRatio();
     void restartInPlace();
+    void undeterminedUntilInicializar();
     void positionKeptWithinBar_data();
     void positionKeptWithinBar();
 
@@ -298,6 +299,27 @@ void TestProgress::restartInPlace()
     QCOMPARE(m_form->lblSubMensaje->text(), QString());
     QCOMPARE(m_form->LblRelacion->text(), QStringLiteral("0/2 "));
     QCOMPARE(m_form->ProgressBar1->value(), 0);
+}
+
+void TestProgress::undeterminedUntilInicializar()
+{
+    // Shown at once, busy, while the number of steps is not known.
+    m_form->Indeterminado(QStringLiteral(" Consultando movimientos... "));
+    QVERIFY(m_form->isVisible());
+    LetEventsRun();
+    QCOMPARE(m_form->lblMensaje->text(), QStringLiteral("Consultando movimientos..."));
+    QCOMPARE(m_form->ProgressBar1->minimum(), 0);
+    QCOMPARE(m_form->ProgressBar1->maximum(), 0);
+    QCOMPARE(m_form->LblRelacion->text(), QString());
+    QVERIFY(!m_form->gBoCancel);
+
+    // Then it counts, in the same window.
+    m_form->Inicializar(3);
+    m_form->Siguiente(QStringLiteral("a"));
+    LetEventsRun();
+    QCOMPARE(m_form->lblMensaje->text(), QStringLiteral("Procesando Información ..."));
+    QCOMPARE(m_form->ProgressBar1->maximum(), 3);
+    QCOMPARE(m_form->LblRelacion->text(), QStringLiteral("1/3 "));
 }
 
 void TestProgress::positionKeptWithinBar_data()
