@@ -191,11 +191,11 @@ void TFrmProgress::Inicializar(const QString &pStTitulo, qint32 pInMaximo)
     AsignarProgressBarPosition(0);
     PumpMessages(true);
     gBoCancel = false;
-    if (!isVisible()) {
+    if (!isVisible())
         show();
-        // The first step after showing paints the window at once.
-        m_pumpClock.invalidate();
-    }
+    // The first step of the count paints the window at once, also when it
+    // was on screen before the count began.
+    m_pumpClock.invalidate();
 }
 
 void TFrmProgress::Inicializar(qint32 pInMaximo)

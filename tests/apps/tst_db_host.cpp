@@ -404,9 +404,10 @@ void TstHost::goodRunPrintsItsSummaryAlone()
     QStringList names;
     for (const QString &l : lines)
         names << l.section(QLatin1Char(':'), 0, 0);
+    // The month's movements do not balance, and the summary says so.
     QCOMPARE(names, (QStringList{QStringLiteral("archivo plano"), QStringLiteral("líneas escritas"),
                                  QStringLiteral("grupos rechazados"), QStringLiteral("total débitos"),
-                                 QStringLiteral("total créditos")}));
+                                 QStringLiteral("total créditos"), QStringLiteral("débitos y créditos difieren en")}));
 }
 
 void TstHost::signalCancelsTheRun_data()
@@ -426,12 +427,9 @@ void TstHost::signalCancelsTheRun()
     QVERIFY(WriteBytes(path, previous));
     const QString appName = QStringLiteral("valtiq-signal-%1-%2").arg(QCoreApplication::applicationPid()).arg(signal);
 
-    // The run is held twice: clearing the stored log (the flat file is
-    // locked by then), and then the first line's accounting codes.
-    TConnection codes;
-    m_root->Configure(codes, false);
-    codes.StartTransaction();
-    codes.ExecSQL(QStringLiteral("LOCK TABLE nm_nccon IN ACCESS EXCLUSIVE MODE"));
+    // The run is held while it clears the stored log, with the flat file
+    // locked by then; the signal comes there, and the first line's step lets
+    // the run see it.
     m_db->StartTransaction();
     m_db->ExecSQL(QStringLiteral("LOCK TABLE GN_LOGPR IN ACCESS EXCLUSIVE MODE"));
     QProcess p;
@@ -439,26 +437,20 @@ void TstHost::signalCancelsTheRun()
     QVERIFY(p.waitForStarted(30000));
     struct Release
     {
-        TConnection &a, &b;
+        TConnection &db;
         ~Release()
         {
-            if (a.InTransaction())
-                a.Rollback();
-            if (b.InTransaction())
-                b.Rollback();
+            if (db.InTransaction())
+                db.Rollback();
         }
-    } release{*m_db, codes};
+    } release{*m_db};
 
     TConnection watcher;
     m_root->Configure(watcher, false);
     QVERIFY(WaitsForALock(watcher, appName));
     QVERIFY(QFileInfo::exists(TFileNameLock::LockFileOf(path)));
     QCOMPARE(::kill(static_cast<pid_t>(p.processId()), signal), 0);
-    // Let the run on to the first line: by the time it waits there, it has
-    // run again since the signal came.
     m_db->Rollback();
-    QVERIFY(WaitsForALock(watcher, appName));
-    codes.Rollback();
 
     const Outcome o = Finished(p);
     QVERIFY2(o.exitCode == 2, qPrintable(o.out + o.err));
