@@ -4,8 +4,9 @@
 # shlibs file and ldconfig trigger; and their files, unpacked with
 # `dpkg-deb -x` into a temporary root, run the demo export from there with
 # nothing but what the packages set (the programs find their libraries and
-# the plug-in through relative run paths), and build a host in C against
-# the development package.
+# the plug-in through relative run paths), build a host in C against the
+# development package, and follow the administrator's guide on a fresh
+# PostgreSQL cluster.
 #
 #   scripts/package-test.sh FILE.deb...
 set -euo pipefail
@@ -94,6 +95,8 @@ for package in libcnmplsol0 cnmplsol; do
 done
 demo_export "$runtime_root/usr/bin" "$work"
 consumer_host "$root/usr" "$work"
+# The administrator's guide, followed with the packaged programs.
+"$here/admin-guide-test.sh" "$runtime_root/usr/bin"
 for package in "${!deb[@]}"; do
   echo "$package: $(du -k "${deb[$package]}" | cut -f1) KiB, $(dpkg-deb -f "${deb[$package]}" Installed-Size) KiB installed"
 done

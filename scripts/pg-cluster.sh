@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL cluster for the database tests.
 #
-#   scripts/pg-cluster.sh start DIR   initdb in DIR, start on a free port of
+#   scripts/pg-cluster.sh start DIR [--tls]
+#                                     initdb in DIR, start on a free port of
 #                                     127.0.0.1, create the role and database,
-#                                     write the coordinates into DIR/env
+#                                     write the coordinates into DIR/env;
+#                                     with --tls, the server takes TLS
+#                                     connections only, with a certificate
+#                                     for 127.0.0.1 signed by an authority
+#                                     made here (DIR/tls/ca.crt)
 #   scripts/pg-cluster.sh stop DIR    stop the server and remove DIR
 #
 # DIR/env holds `export VALTIQ_TEST_PG_HOST=...` lines (HOST, PORT, DB, USER,
-# PASSWORD) for the caller to source. The role's password is taken from
+# PASSWORD, and CA with --tls) for the caller to source. The role's password is taken from
 # VALTIQ_TEST_PG_PASSWORD (default "valtiq").
 #
 # The server listens on loopback only and has no Unix socket, so it can never
@@ -90,8 +95,23 @@ start_server() {
   return 1
 }
 
+# make_certificates DIR: an authority and a server certificate for $HOST
+# signed by it, under DIR (ca.crt, server.crt, server.key).
+make_certificates() {
+  local tls=$1
+  mkdir -p "$tls"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=valtiq test authority" \
+      -keyout "$tls/ca.key" -out "$tls/ca.crt" 2>/dev/null
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=$HOST" \
+      -keyout "$tls/server.key" -out "$tls/server.csr" 2>/dev/null
+  printf 'subjectAltName=IP:%s\n' "$HOST" >"$tls/server.ext"
+  openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" -CAcreateserial \
+      -days 2 -extfile "$tls/server.ext" -out "$tls/server.crt" 2>/dev/null
+  chmod 600 "$tls/server.key"
+}
+
 start() {
-  local dir=$1
+  local dir=$1 tls=${2:-}
   [[ -x $PG_BIN/initdb ]] || die "PostgreSQL 15 is not installed ($PG_BIN/initdb not found)"
   if [[ $(id -u) -eq 0 ]] && ! getent passwd postgres >/dev/null; then
     die "running as root, but there is no postgres user to own the cluster"
@@ -131,10 +151,23 @@ shared_buffers = 32MB
 password_encryption = scram-sha-256
 log_min_messages = warning
 EOF
+  # With --tls every role but the superuser must come over TLS.
+  local others=host
+  if [[ -n $tls ]]; then
+    command -v openssl >/dev/null || die "--tls needs openssl"
+    make_certificates "$dir/tls"
+    [[ $(id -u) -ne 0 ]] || chown -R postgres: "$dir/tls"
+    as_owner tee -a "$data/postgresql.conf" >/dev/null <<EOF
+ssl = on
+ssl_cert_file = '$dir/tls/server.crt'
+ssl_key_file = '$dir/tls/server.key'
+EOF
+    others=hostssl
+  fi
   as_owner tee "$data/pg_hba.conf" >/dev/null <<EOF
 # TYPE  DATABASE  USER           ADDRESS        METHOD
 host    all       $SUPERUSER     $HOST/32       trust
-host    all       all            $HOST/32       scram-sha-256
+$others    all       all            $HOST/32       scram-sha-256
 EOF
 
   start_server "$data" "$log" || return 1
@@ -154,6 +187,7 @@ EOF
       printf 'export VALTIQ_TEST_PG_DB=%q\n' "$TEST_DB"
       printf 'export VALTIQ_TEST_PG_USER=%q\n' "$TEST_USER"
       printf 'export VALTIQ_TEST_PG_PASSWORD=%q\n' "$TEST_PASSWORD"
+      [[ -z $tls ]] || printf 'export VALTIQ_TEST_PG_CA=%q\n' "$dir/tls/ca.crt"
     } >"$env"
   )
   # Shown without the password; the full set is in the env file.
@@ -174,9 +208,9 @@ stop() {
   rm -rf -- "$dir"
 }
 
-[[ $# -eq 2 ]] || usage
-case $1 in
-  start) start "$2" ;;
-  stop) stop "$2" ;;
+case $#:${1:-}:${3:-} in
+  2:start:) start "$2" ;;
+  3:start:--tls) start "$2" tls ;;
+  2:stop:) stop "$2" ;;
   *) usage ;;
 esac
