@@ -145,6 +145,7 @@ void TConnection::Open()
     target.odbcDriver = OdbcDriver;
     target.encrypt = Encrypt;
     target.trustServerCertificate = TrustServerCertificate;
+    target.pgTls = PgTls;
     target.timeouts = Timeouts;
     // Every handle on the connection is gone before a failure closes it.
     QSqlError failure;

@@ -45,6 +45,8 @@ public:
     // SQL Server: Encrypt and TrustServerCertificate of Microsoft's driver 18
     // (FreeTDS takes Encrypt as its encryption level); empty: the driver's own.
     QString Encrypt, TrustServerCertificate;
+    // PostgreSQL: TLS mode and certificate files; empty: libpq's defaults.
+    TPgTls PgTls;
     int Port = 0;
     // SQLite: whether Open creates a database file that does not exist. A
     // connection through an alias never does (only valtiq-db creates one),

@@ -8,6 +8,48 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+// A file an alias names: a Windows path mapped onto the suite root, a
+// relative one taken under it.
+QString SuiteFile(const QString &name)
+{
+    const QString mapped = SuitePaths::MapWindowsPath(name);
+    return QFileInfo(mapped).isAbsolute() ? mapped : SuitePaths::Path(mapped);
+}
+
+// SSLMode and the certificate files of a PostgreSQL alias. The mode must be
+// one libpq knows (in any letter case), so a mistyped one is refused here,
+// naming the alias, rather than by libpq with no word of where it came from.
+void ReadPgTls(const TIniFile &ini, const QString &alias, const QString &path, TPgTls &tls)
+{
+    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"),    QStringLiteral("prefer"),
+                                   QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    const QString mode = ini.ReadString(alias, QStringLiteral("SSLMode"), QString());
+    tls.mode = mode.toLower();
+    if (!tls.mode.isEmpty() && !modes.contains(tls.mode))
+        throw EDatabaseError(QStringLiteral("El alias de conexión '%1' de %2 tiene un modo TLS no válido: SSLMode=%3 "
+                                            "(debe ser %4)")
+                                 .arg(alias, path, mode, modes.join(QStringLiteral(", "))));
+    const struct
+    {
+        const char *key;
+        QString TPgTls::*file;
+    } files[] = {{"SSLRootCert", &TPgTls::rootCert}, {"SSLCert", &TPgTls::cert}, {"SSLKey", &TPgTls::key},
+                 {"SSLCrl", &TPgTls::crl}};
+    for (const auto &f : files) {
+        const QString name = ini.ReadString(alias, QLatin1String(f.key), QString());
+        // Qt hands libpq the options separated by ';', so a name with one
+        // cannot get through whole.
+        if (name.contains(QLatin1Char(';')))
+            throw EDatabaseError(QStringLiteral("El alias de conexión '%1' de %2 nombra un archivo con ';': %3=%4")
+                                     .arg(alias, path, QLatin1String(f.key), name));
+        tls.*f.file = name.isEmpty() ? QString() : SuiteFile(name);
+    }
+}
+
+} // namespace
+
 TConnectionAlias TConnectionAlias::Read(const QString &alias, const QString &iniPath)
 {
     const QString path = iniPath.isEmpty() ? SuitePaths::ConexionesIni() : iniPath;
@@ -53,13 +95,14 @@ TConnectionAlias TConnectionAlias::Read(const QString &alias, const QString &ini
     seconds(QStringLiteral("ConnectTimeout"), a.timeouts.connect);
     seconds(QStringLiteral("StatementTimeout"), a.timeouts.statement);
     seconds(QStringLiteral("KeepAliveIdle"), a.timeouts.keepAliveIdle);
+    if (a.dbmsType == TDbmsType::PostgreSql)
+        ReadPgTls(ini, alias, path, a.pgTls);
     if (a.dbmsType == TDbmsType::Sqlite) {
         if (a.database.isEmpty())
             throw EDatabaseError(QStringLiteral("El alias de conexión '%1' de %2 no indica el archivo de base de datos: "
                                                 "escríbalo en Database")
                                      .arg(alias, path));
-        const QString mapped = SuitePaths::MapWindowsPath(a.database);
-        a.database = QFileInfo(mapped).isAbsolute() ? mapped : SuitePaths::Path(mapped);
+        a.database = SuiteFile(a.database);
     }
     return a;
 }
@@ -73,6 +116,7 @@ void TConnectionAlias::ApplyTo(TConnection &c) const
     c.OdbcDriver = odbcDriver;
     c.Encrypt = encrypt;
     c.TrustServerCertificate = trustServerCertificate;
+    c.PgTls = pgTls;
     c.CreateMissingFile = false;
     c.Timeouts = timeouts;
     c.SettingsOrigin = QStringLiteral("del alias '%1' en %2").arg(name, file);

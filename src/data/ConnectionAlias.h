@@ -7,8 +7,9 @@
 // Connection aliases of the suite: Version/Conexiones.ini under the suite
 // root holds one section per alias with Driver (SQLITE, PG, MSSQL, ORA),
 // Database, Server, Port and, for SQL Server, OdbcDriver, Encrypt and
-// TrustServerCertificate. A relative SQLite
-// file is taken under the suite root. User and password never live there:
+// TrustServerCertificate, for PostgreSQL SSLMode, SSLRootCert, SSLCert,
+// SSLKey and SSLCrl. A relative SQLite file or certificate file is taken
+// under the suite root. User and password never live there:
 // they come from the session.
 struct TConnectionAlias
 {
@@ -22,6 +23,7 @@ struct TConnectionAlias
     QString odbcDriver;
     QString encrypt;
     QString trustServerCertificate;
+    TPgTls pgTls;
     // ConnectTimeout, StatementTimeout and KeepAliveIdle, in seconds.
     TServerTimeouts timeouts;
 

@@ -33,6 +33,17 @@ enum class TConnectFailure {
     Other,             // the server answered and refused something else (no such database...)
 };
 
+// PostgreSQL's TLS: libpq's sslmode and the files of the certificates, each
+// empty for libpq's own default.
+struct TPgTls
+{
+    QString mode;     // sslmode: disable, allow, prefer, require, verify-ca, verify-full
+    QString rootCert; // sslrootcert: the authority that signed the server's certificate
+    QString cert;     // sslcert: the client's certificate
+    QString key;      // sslkey: its private key
+    QString crl;      // sslcrl: certificates the authority revoked
+};
+
 // Where a connection goes and as whom: what TConnection holds, handed to its
 // dialect when it connects.
 struct TConnectTarget
@@ -49,6 +60,7 @@ struct TConnectTarget
     QString odbcDriver;
     QString encrypt;
     QString trustServerCertificate;
+    TPgTls pgTls;
     TServerTimeouts timeouts;
 };
 

@@ -21,6 +21,14 @@ PGconn *PgConnection(const QSqlDatabase &db)
     return DriverHandle<PGconn>(db.driver()->handle(), "pg_conn*", "PGconn*");
 }
 
+// A value of a libpq connection string, quoted, so blanks, quotes and
+// backslashes in a file name stay part of it.
+QString ConnInfoValue(QString value)
+{
+    value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
 } // namespace
 
 void TPostgreSqlDialect::Configure(QSqlDatabase &db, const TConnectTarget &target) const
@@ -33,6 +41,12 @@ void TPostgreSqlDialect::Configure(QSqlDatabase &db, const TConnectTarget &targe
                 << QStringLiteral("keepalives_interval=10") << QStringLiteral("keepalives_count=3");
     else
         options << QStringLiteral("keepalives=0");
+    const TPgTls &tls = target.pgTls;
+    const std::pair<const char *, const QString *> tlsOptions[] = {
+        {"sslmode", &tls.mode}, {"sslrootcert", &tls.rootCert}, {"sslcert", &tls.cert}, {"sslkey", &tls.key}, {"sslcrl", &tls.crl}};
+    for (const auto &[keyword, value] : tlsOptions)
+        if (!value->isEmpty())
+            options << QLatin1String(keyword) + QLatin1Char('=') + ConnInfoValue(*value);
     db.setConnectOptions(options.join(QLatin1Char(';')));
 }
 
