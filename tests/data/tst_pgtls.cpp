@@ -5,6 +5,7 @@
 #include "data/Connection.h"
 #include "data/ConnectionAlias.h"
 #include "platform/Exception.h"
+#include "support/TestSuite.h"
 
 #include <QFile>
 #include <QProcess>
@@ -15,8 +16,6 @@
 #include <memory>
 
 namespace {
-
-bool InCi() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
 
 // `KEY=value` lines of an env file written by pg-cluster.sh.
 QHash<QString, QString> ReadEnv(const QString &path)
@@ -71,7 +70,7 @@ private:
 void TstPgTls::initTestCase()
 {
     if (!QFileInfo::exists(QStringLiteral("/usr/lib/postgresql/15/bin/initdb"))) {
-        if (InCi())
+        if (TestSuite::InCi())
             QFAIL("PostgreSQL 15 is not installed");
         QSKIP("PostgreSQL 15 is not installed");
     }
