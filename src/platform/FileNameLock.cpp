@@ -2,7 +2,9 @@
 
 #include "platform/Exception.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -31,8 +33,10 @@ bool TFileNameLock::TryLock(const QString &path)
     for (;;) {
         const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
         if (fd < 0)
-            throw EInOutError(QStringLiteral("Cannot create the lock file '%1': %2")
-                                  .arg(lockPath, QString::fromLocal8Bit(std::strerror(errno))));
+            throw EInOutError(QStringLiteral("No se pudo crear el archivo de bloqueo %1 (%2). Verifique que la carpeta "
+                                             "%3 exista y que el usuario pueda escribir en ella.")
+                                  .arg(QDir::toNativeSeparators(lockPath), QString::fromLocal8Bit(std::strerror(errno)),
+                                       QDir::toNativeSeparators(QFileInfo(lockPath).absolutePath())));
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(fd);

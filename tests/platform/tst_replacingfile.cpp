@@ -55,6 +55,7 @@ private slots:
     void fullDiskKeepsTheOldFile();
 
     void secondHolderOfANameIsRefused();
+    void lockInAFolderThatCannotTakeItSaysWhere();
     void lockOfAnotherProcess_data();
     void lockOfAnotherProcess();
 
@@ -189,6 +190,26 @@ void TstReplacingFile::secondHolderOfANameIsRefused()
     other.Unlock();
     // Nothing is left beside the file once nobody holds its name.
     QCOMPARE(Entries(m_dir->path()), QStringList());
+}
+
+void TstReplacingFile::lockInAFolderThatCannotTakeItSaysWhere()
+{
+    // The folder of the name is a file: no lock file can go there.
+    QFile file(m_dir->filePath(QStringLiteral("wrk")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    TFileNameLock lock;
+    try {
+        lock.TryLock(m_dir->filePath(QStringLiteral("wrk/plano")));
+        QFAIL("locked in a file");
+    } catch (const EInOutError &e) {
+        QVERIFY2(e.Message().startsWith(QStringLiteral("No se pudo crear el archivo de bloqueo %1")
+                                            .arg(m_dir->filePath(QStringLiteral("wrk/plano.lock")))),
+                 qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("Verifique que la carpeta %1 exista").arg(file.fileName())),
+                 qPrintable(e.Message()));
+    }
+    QVERIFY(!lock.Locked());
 }
 
 void TstReplacingFile::lockOfAnotherProcess_data()
