@@ -101,14 +101,9 @@ void TstClerkWindow::initTestCase()
 void TstClerkWindow::init()
 {
     VALTIQ_REQUIRE_DATABASE();
-    QVERIFY2(!BinDir().isEmpty(), "VALTIQ_BIN_DIR is not set");
     m_dialogs->Clear();
-    m_root = std::make_unique<TestSuite::Root>();
-    m_db = std::make_unique<TConnection>();
-    const QString problem = Build(*m_root, *m_db);
+    const QString problem = StartModule(m_root, m_db, m_form);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    m_form = LoadForm(*m_root, m_root->Password());
-    QVERIFY(m_form);
 }
 
 void TstClerkWindow::cleanup()
