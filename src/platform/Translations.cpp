@@ -1,5 +1,6 @@
 #include "platform/Translations.h"
 
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/SuitePaths.h"
 #include "platform/SystemFiles.h"
@@ -37,7 +38,16 @@ std::unique_ptr<QTranslator> &Installed()
 QString LanguageSetting()
 {
     const QString path = SuitePaths::TextosIni();
-    const QString value = TIniFile(path).ReadString(QStringLiteral("Plataforma"), QStringLiteral("Idioma"), kDefault);
+    QString value;
+    try {
+        value = TIniFile(path).ReadString(QStringLiteral("Plataforma"), QStringLiteral("Idioma"), kDefault);
+    } catch (const Exception &) {
+        // The application object asks for the language while it is being
+        // built, before any handler could show the failure: Qt's texts stay
+        // in the default language, and the file's failure is shown where
+        // the regional settings are read from it, under the program's guard.
+        return kDefault;
+    }
     if (value.isEmpty())
         return kDefault;
     // The value names a file of Qt's translations: a language code and an

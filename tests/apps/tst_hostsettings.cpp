@@ -1,6 +1,7 @@
 // valtiq-host reads the suite's regional settings before it loads a module:
 // a malformed Textos.ini ends a batch run with exit 2 and a message naming
-// the key and the value, before any file is written.
+// the key and the value (or why the file cannot be read), before any file
+// is written.
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@ private slots:
         QTest::newRow("eleven month names") << QByteArray("ShortMonthNames=a,b,c,d,e,f,g,h,i,j,k")
                                             << "ShortMonthNames=\"a,b,c,d,e,f,g,h,i,j,k\"";
         QTest::newRow("a short date of letters c") << QByteArray("ShortDateFormat=cccccccc") << "ShortDateFormat=\"cccccccc\"";
+        // Read while the application object is built, before any guard.
+        QTest::newRow("a NUL byte") << QByteArray("DecimalSeparator=.\0", 19) << "bytes nulos";
     }
 
     void badSettingsEndTheBatchRun()
