@@ -70,6 +70,10 @@ struct SequenceRequest
     int16_t company = 0;
     QString table;
     QString column;
+    // The control row's name of the table: the table's own name, without
+    // the schema it may be qualified by, so that every spelling of one table
+    // takes its numbers from one counter.
+    QString controlName;
 };
 
 SequenceRequest ReadRequest(const Variant &request)
@@ -86,6 +90,7 @@ SequenceRequest ReadRequest(const Variant &request)
     r.column = request[2].ToString();
     CheckIdentifier(r.table, QStringLiteral("tabla"));
     CheckIdentifier(r.column, QStringLiteral("columna"));
+    r.controlName = r.table.section(QLatin1Char('.'), -1);
     return r;
 }
 
@@ -93,7 +98,7 @@ TParams ControlParams(const SequenceRequest &r, std::optional<int32_t> number = 
 {
     TParams p;
     p.Add(TParam(QStringLiteral("P_COD_EMPR"), TFieldType::SmallInt)).SetAsSmallInt(r.company);
-    p.Add(TParam(QStringLiteral("P_NOM_TABL"), TFieldType::String)).SetAsString(r.table);
+    p.Add(TParam(QStringLiteral("P_NOM_TABL"), TFieldType::String)).SetAsString(r.controlName);
     if (number)
         p.Add(TParam(QStringLiteral("P_RMT_MAXI"), TFieldType::Integer)).SetAsInteger(*number);
     return p;

@@ -305,7 +305,8 @@ private slots:
         try {
             QCOMPARE(m_lib->GenerarRMT(request), 1);
             QVERIFY(numbered);
-            QCOMPARE(ControlRows(m_data.Db()), QStringList{table.toUpper() + QStringLiteral("=1")});
+            // A schema-qualified name is counted under the table's own name.
+            QCOMPARE(ControlRows(m_data.Db()), QStringList{table.section(QLatin1Char('.'), -1).toUpper() + QStringLiteral("=1")});
         } catch (const EDatabaseError &) {
             // The check let it through; the database decides.
             QVERIFY(!numbered);
@@ -313,6 +314,20 @@ private slots:
             QFAIL(qPrintable(QStringLiteral("refused before the database: ") + e.Message()));
         }
         QVERIFY(!m_lib->DBGnLibre->InTransaction());
+    }
+
+    void everySpellingOfATableTakesOneCounter()
+    {
+        ConfigureModuleConnection();
+        const QString schema = TestSuite::IsPg() ? QStringLiteral("public.") : QStringLiteral("main.");
+        const QStringList spellings{QStringLiteral("GN_DLOGF"), schema + QStringLiteral("GN_DLOGF"),
+                                    schema.toUpper() + QStringLiteral("gn_dlogf"), QStringLiteral("gn_dlogf")};
+        QList<int32_t> numbers;
+        for (int round = 0; round < 2; ++round)
+            for (const QString &table : spellings)
+                numbers << m_lib->GenerarRMT(Request(Variant(int32_t(1)), table, QStringLiteral("RMT_FLAG")));
+        QCOMPARE(numbers, (QList<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+        QCOMPARE(ControlRows(m_data.Db()), QStringList{QStringLiteral("GN_DLOGF=8")});
     }
 
     void databaseFailuresReachTheCaller()
