@@ -1,11 +1,8 @@
 #include "report/BoxDocument.h"
 
-#include "platform/Fonts.h"
-
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -28,15 +25,6 @@ QPaintDevice *LayoutDevice()
     return &device;
 }
 
-const QStringList &AllowedTags()
-{
-    static const QStringList tags{QStringLiteral("b"),      QStringLiteral("strong"), QStringLiteral("i"),
-                                  QStringLiteral("em"),     QStringLiteral("u"),      QStringLiteral("s"),
-                                  QStringLiteral("strike"), QStringLiteral("sub"),    QStringLiteral("sup"),
-                                  QStringLiteral("font"),   QStringLiteral("br")};
-    return tags;
-}
-
 QString Escaped(QChar c)
 {
     switch (c.unicode()) {
@@ -48,65 +36,12 @@ QString Escaped(QChar c)
     }
 }
 
-// The attributes a <font> tag may keep; anything else is dropped.
-QString FontAttributes(const QString &attributes)
+// Appends `text` as HTML that shows it as written: every character prints
+// as itself, a run of blanks keeps its width. `afterBlank` carries whether
+// the last character written was a blank or a line start.
+void AppendAsText(QString &out, QStringView text, bool &afterBlank)
 {
-    static const QRegularExpression attr(QStringLiteral(R"((\w+)\s*=\s*("[^"]*"|'[^']*'|[^\s"'>]+))"));
-    QString out;
-    auto it = attr.globalMatch(attributes);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        const QString name = m.captured(1).toLower();
-        if (name != QLatin1String("color") && name != QLatin1String("size") && name != QLatin1String("face"))
-            continue;
-        QString value = m.captured(2);
-        if (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
-            value = value.mid(1, value.size() - 2);
-        if (name == QLatin1String("face"))
-            value = Fonts::Family(value);
-        QString safe;
-        for (QChar c : value)
-            safe += Escaped(c);
-        out += QStringLiteral(" %1=\"%2\"").arg(name, safe);
-    }
-    return out;
-}
-
-} // namespace
-
-QString SafeReportHtml(const QString &text)
-{
-    static const QRegularExpression tag(QStringLiteral(R"(\G<(/?)([A-Za-z][A-Za-z0-9]*)(\s[^<>]*)?/?>)"));
-    QString out;
-    out.reserve(text.size() + 16);
-    bool afterBlank = true; // a blank at the start of a line is kept too
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('<')) {
-            const auto m = tag.match(text, i);
-            const QString name = m.hasMatch() ? m.captured(2).toLower() : QString();
-            if (m.hasMatch() && AllowedTags().contains(name)) {
-                const bool closing = !m.captured(1).isEmpty();
-                if (name == QLatin1String("br"))
-                    out += QStringLiteral("<br>");
-                else if (closing)
-                    out += QStringLiteral("</%1>").arg(name);
-                else if (name == QLatin1String("font"))
-                    out += QStringLiteral("<font%1>").arg(FontAttributes(m.captured(3)));
-                else
-                    out += QStringLiteral("<%1>").arg(name);
-                i += m.capturedLength() - 1;
-                afterBlank = name == QLatin1String("br");
-                continue;
-            }
-        }
-        if (c == QLatin1Char('\r'))
-            continue;
-        if (c == QLatin1Char('\n')) {
-            out += QStringLiteral("<br>");
-            afterBlank = true;
-            continue;
-        }
+    for (const QChar c : text) {
         if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
             // HTML folds blanks; every blank after the first of a run is a
             // hard one, so the entry keeps its spacing.
@@ -116,6 +51,44 @@ QString SafeReportHtml(const QString &text)
         }
         afterBlank = false;
         out += Escaped(c);
+    }
+}
+
+// The code prefix an entry of the log begins with: "<b>", the code, ":</b>".
+// Its length in `line`, 0 when the line has none.
+qsizetype CodePrefixLength(QStringView line, QStringView &code)
+{
+    static const QString open = QStringLiteral("<b>");
+    static const QString close = QStringLiteral(":</b>");
+    if (!line.startsWith(open))
+        return 0;
+    const qsizetype end = line.indexOf(close, open.size());
+    if (end < 0)
+        return 0;
+    code = line.mid(open.size(), end - open.size() + 1); // with its colon
+    return end + close.size();
+}
+
+} // namespace
+
+QString SafeReportHtml(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    const QStringList lines = QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out += QStringLiteral("<br>");
+        QStringView line(lines[i]);
+        bool afterBlank = true; // a blank at the start of a line is kept too
+        QStringView code;
+        if (const qsizetype prefix = CodePrefixLength(line, code)) {
+            out += QStringLiteral("<b>");
+            AppendAsText(out, code, afterBlank);
+            out += QStringLiteral("</b>");
+            line = line.mid(prefix);
+        }
+        AppendAsText(out, line, afterBlank);
     }
     return out;
 }

@@ -58,8 +58,9 @@ private:
     std::unique_ptr<QTextDocument> m_doc;
 };
 
-// The text of a log entry as HTML that cannot harm the page: the tags of
-// character formatting (b, strong, i, em, u, s, strike, sub, sup, font, br)
-// pass; any other '<', '>' and '&' print as themselves; line breaks and runs
-// of blanks are kept.
+// The text of a log entry as HTML that shows it as written. The one markup
+// rendered is the log's own: the code prefix "<b>" code ":</b>" at the start
+// of an entry (of each line of a stored row, which joins entries), in bold.
+// Every other character, tags that a value brought included, prints as
+// itself; line breaks and runs of blanks are kept.
 QString SafeReportHtml(const QString &text);

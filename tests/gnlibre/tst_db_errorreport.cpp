@@ -469,8 +469,12 @@ private slots:
         QTest::newRow("unknown tags") << "<table><tr><td>celda</td></tr></table>"
                                       << "<table><tr><td>celda</td></tr></table>";
         QTest::newRow("a script") << "<script>alert(1)</script> fin" << "<script>alert(1)</script> fin";
-        QTest::newRow("bold never closed") << "<b>sin cierre" << "sin cierre";
-        QTest::newRow("a close without an open") << "suelto</b> aquí" << "suelto aquí";
+        QTest::newRow("bold never closed") << "<b>sin cierre" << "<b>sin cierre";
+        QTest::newRow("a close without an open") << "suelto</b> aquí" << "suelto</b> aquí";
+        // A value's markup prints as text; only the log's code prefix is bold.
+        QTest::newRow("an account in bold") << "Cuenta Contable no Existe en Maestro de Cuentas. [<b>x</b>]"
+                                            << "Cuenta Contable no Existe en Maestro de Cuentas. [<b>x</b>]";
+        QTest::newRow("a huge font") << "[<font size=\"2000\">x</font>]" << "[<font size=\"2000\">x</font>]";
         QTest::newRow("a tag cut short") << "valor <b mayor" << "valor <b mayor";
         QTest::newRow("comparison signs") << "a < b > c & d" << "a < b > c & d";
         QTest::newRow("an entity") << "&lt;b&gt; literal" << "&lt;b&gt; literal";

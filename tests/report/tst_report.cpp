@@ -261,11 +261,11 @@ private slots:
     void codedEntryPrintsItsCodeInBold()
     {
         Fixture f;
-        f.AddClient({QStringLiteral("<b>E0042</b>: La cuenta 51050501 no existe")});
+        f.AddClient({QStringLiteral("<b>E0042:</b>  La cuenta 51050501 no existe")});
         f.report.Prepare();
         const auto lines = ListLines(f.report);
         QCOMPARE(lines.size(), size_t(1));
-        QCOMPARE(lines[0].text, QStringLiteral("E0042: La cuenta 51050501 no existe"));
+        QCOMPARE(lines[0].text, QStringLiteral("E0042:  La cuenta 51050501 no existe"));
         const auto laidOut = lines[0].item->Document();
         QTextCursor c(const_cast<QTextDocument *>(laidOut->Document()));
         c.setPosition(1);
@@ -415,8 +415,13 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("unclosed bold") << "<b>E1: nunca se cierra" << "E1: nunca se cierra";
-        QTest::newRow("closing without opening") << "texto</b> suelto" << "texto suelto";
+        // Only the log's own code prefix is markup; a value's tags print.
+        QTest::newRow("unclosed bold") << "<b>E1: nunca se cierra" << "<b>E1: nunca se cierra";
+        QTest::newRow("closing without opening") << "texto</b> suelto" << "texto</b> suelto";
+        QTest::newRow("bold of a value") << "Cuenta [<b>x</b>]" << "Cuenta [<b>x</b>]";
+        QTest::newRow("a huge font") << "<font size=\"2000\">x</font>" << "<font size=\"2000\">x</font>";
+        QTest::newRow("italics") << "<i>x</i>" << "<i>x</i>";
+        QTest::newRow("a tag inside the code") << "<b><i>E1:</b>  x" << "<i>E1:  x";
         QTest::newRow("unknown tag") << "<foo>x</foo> y" << "<foo>x</foo> y";
         QTest::newRow("script") << "<script>alert(1)</script>" << "<script>alert(1)</script>";
         QTest::newRow("picture from a file") << "<img src=\"/etc/hostname\">" << "<img src=\"/etc/hostname\">";
@@ -486,12 +491,12 @@ private slots:
     {
         VALTIQ_REQUIRE_POPPLER_TOOL("pdftotext");
         Fixture f(QStringLiteral("Compañía de Prueba S.A."), Png(120, 60));
-        const QStringList client{QStringLiteral("<b>E0042</b>: La cuenta 51050501 no existe"),
+        const QStringList client{QStringLiteral("<b>E0042:</b> La cuenta 51050501 no existe"),
                                  QStringLiteral("Tercero 800999 sin ciudad")};
         const QStringList stored{QStringLiteral("Documento 1234 descuadrado por 0.01"),
                                  QStringLiteral("Centro de costo vacío en el concepto 105")};
         f.AddClient(client);
-        f.AddClient({QStringLiteral("<b>E0107</b>: El movimiento del empleado 79845123 en el concepto 1050 "
+        f.AddClient({QStringLiteral("<b>E0107:</b> El movimiento del empleado 79845123 en el concepto 1050 "
                                     "no tiene cuenta contable para el centro de costo 2001 en la fecha de "
                                     "proceso; revise la parametrización contable del concepto y del centro "
                                     "de costo antes de volver a generar el archivo plano.")});

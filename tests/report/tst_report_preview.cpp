@@ -185,7 +185,7 @@ private slots:
     {
         VALTIQ_REQUIRE_POPPLER_TOOL("pdftotext");
         Fixture f;
-        f.AddClient({QStringLiteral("<b>E1</b>: primera")});
+        f.AddClient({QStringLiteral("<b>E1:</b> primera")});
         TReportPreview preview(f.report);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("guardado.pdf"));
