@@ -65,11 +65,12 @@ int64_t CentsOf(QStringView amount)
 {
     int64_t cents = 0;
     for (const QChar c : amount) {
-        if (!c.isDigit())
+        const char16_t u = c.unicode();
+        if (u < u'0' || u > u'9')
             continue;
         if (cents > (std::numeric_limits<int64_t>::max() - 9) / 10)
             break;
-        cents = cents * 10 + c.digitValue();
+        cents = cents * 10 + (u - u'0');
     }
     return amount.contains(u'-') ? -cents : cents;
 }
@@ -278,9 +279,12 @@ void TDtmNmPlSol::Procesar()
 void TDtmNmPlSol::CountLine()
 {
     ++m_tally.lines;
+    // The amount as the line holds it; the other side is zero.
     const FixedWidthFormatter &written = *m_inputs->formatter;
-    m_tally.debitCents += CentsOf(written.FieldText(&FlatFileRecord::debit));
-    m_tally.creditCents += CentsOf(written.FieldText(&FlatFileRecord::credit));
+    if (m_record.debit)
+        m_tally.debitCents += CentsOf(written.FieldText(&FlatFileRecord::debit));
+    else
+        m_tally.creditCents += CentsOf(written.FieldText(&FlatFileRecord::credit));
 }
 
 void TDtmNmPlSol::LoadAccountingCodes(int16_t company)
@@ -396,6 +400,8 @@ const TDtmNmPlSol::RunInputs &TDtmNmPlSol::Inputs()
                              f("cam_rela"),
                              FormatDateTime(QStringLiteral("dd mmm yyyy"), gDtFecFina),
                              std::make_unique<FixedWidthFormatter>()};
+        // Every line of a run carries the run's final date.
+        m_record.date = m_inputs->dateText;
     }
     return *m_inputs;
 }
@@ -418,7 +424,6 @@ void TDtmNmPlSol::ProcesarLinea()
                             .arg(r.account));
     const QString relatedKind = RelatedKind(company, codCont);
 
-    r.date = in.dateText;
     // The amount goes in the debit column for "D" alone.
     const double amount = in.valTran->AsFloat();
     const bool debit = in.natTran->AsString() == QLatin1String("D");

@@ -73,11 +73,13 @@ const QString &FixedWidthFormatter::Line(const FlatFileRecord &record)
         case FieldFit::LeftKeepEnd:
             FixedWidth::AppendFitted(m_line, text, field.width, Align::Left, Keep::End, QChar(field.fill));
             break;
-        case FieldFit::RightOrRefuse:
-            if (FixedWidth::WrittenLength(text) > field.width)
+        case FieldFit::RightOrRefuse: {
+            const qsizetype length = FixedWidth::WrittenLength(text);
+            if (length > field.width)
                 Refuse(field, record, QStringLiteral("no Cabe en los %1 Caracteres del Campo").arg(field.width), text);
-            FixedWidth::AppendFitted(m_line, text, field.width, Align::Right, Keep::Start, QChar(field.fill));
+            FixedWidth::AppendFilled(m_line, text, length, field.width, Align::Right, QChar(field.fill));
             break;
+        }
         }
         m_spans[i] = {start, m_line.size() - start};
     }

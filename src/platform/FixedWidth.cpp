@@ -29,8 +29,12 @@ qsizetype UnitsOfLast(QStringView text, qsizetype count)
 
 qsizetype FixedWidth::WrittenLength(QStringView text)
 {
+    // Most texts hold no surrogate at all: one pass tells.
+    qsizetype i = 0;
+    while (i < text.size() && !text[i].isSurrogate())
+        ++i;
     qsizetype length = text.size();
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    for (; i + 1 < text.size(); ++i) {
         if (PairAt(text, i)) {
             --length;
             ++i;
@@ -39,18 +43,22 @@ qsizetype FixedWidth::WrittenLength(QStringView text)
     return length;
 }
 
-void FixedWidth::AppendFitted(QString &out, QStringView text, qsizetype width, Align align, Keep keep, QChar fill)
+void FixedWidth::AppendFilled(QString &out, QStringView text, qsizetype length, qsizetype width, Align align, QChar fill)
 {
-    if (width <= 0)
-        return;
-    const qsizetype length = WrittenLength(text);
-    if (length > width) {
-        out += keep == Keep::Start ? text.left(UnitsOfFirst(text, width)) : text.right(UnitsOfLast(text, width));
-        return;
-    }
     if (align == Align::Right)
         out.resize(out.size() + width - length, fill);
     out += text;
     if (align == Align::Left)
         out.resize(out.size() + width - length, fill);
+}
+
+void FixedWidth::AppendFitted(QString &out, QStringView text, qsizetype width, Align align, Keep keep, QChar fill)
+{
+    if (width <= 0)
+        return;
+    const qsizetype length = WrittenLength(text);
+    if (length > width)
+        out += keep == Keep::Start ? text.left(UnitsOfFirst(text, width)) : text.right(UnitsOfLast(text, width));
+    else
+        AppendFilled(out, text, length, width, align, fill);
 }

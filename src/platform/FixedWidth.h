@@ -20,5 +20,8 @@ enum class Keep { Start, End };
 // its first or its last `width` characters. A width of zero or less
 // appends nothing.
 void AppendFitted(QString &out, QStringView text, qsizetype width, Align align, Keep keep, QChar fill);
+// Appends `text`, of `length` written characters and no longer than
+// `width`, filled to `width` on the side `align` leaves free.
+void AppendFilled(QString &out, QStringView text, qsizetype length, qsizetype width, Align align, QChar fill);
 
 } // namespace FixedWidth
