@@ -146,14 +146,14 @@ void TExportRun::Consultar()
         DtmNmPlSol->GenerarQueryDatos();
     }
     // A Cancel pressed during the wait is seen before the count starts
-    // (Inicializar clears the window's flag).
+    // (Inicializar clears the window's flag and shows it again).
     Application()->ProcessMessages();
-    const bool cancelled = CancelRequested();
     progress = m_progress.data();
-    if (!progress)
+    if (CancelRequested() || !progress)
         return;
     progress->Inicializar(DtmNmPlSol->QryData->RecordCount());
-    if (cancelled)
+    // A cancel asked for while Inicializar let messages through.
+    if (m_cancelRequested)
         progress->gBoCancel = true;
 }
 
