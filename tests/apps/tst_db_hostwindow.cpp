@@ -1,7 +1,6 @@
 // The host's window with the module's form in it, in process: closing it
 // while the form's run works is refused, and the window stays.
 
-#include "export/support/ExportFixture.h"
 #include "export/support/LoadedForm.h"
 
 #include "HostWindow.h"
@@ -32,15 +31,13 @@ private slots:
 void TstHostWindow::closingDuringARunIsRefused()
 {
     VALTIQ_REQUIRE_DATABASE();
-    QVERIFY2(!BinDir().isEmpty(), "VALTIQ_BIN_DIR is not set");
     auto dialogs = std::make_shared<TScriptedDialogs>();
     SetDialogs(dialogs);
-    TestSuite::Root root;
-    TConnection db;
-    const QString problem = Build(root, db);
+    std::unique_ptr<TestSuite::Root> root;
+    std::unique_ptr<TConnection> db;
+    TFrmNmPlSol *form = nullptr;
+    const QString problem = StartModule(root, db, form);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    TFrmNmPlSol *form = LoadForm(root, root.Password());
-    QVERIFY(form);
     struct Unload
     {
         ~Unload() { UCrearProceso::Unload(); }

@@ -5,7 +5,7 @@
 
 #include "export/FrmNmPlSol.h"
 #include "plugin/UCrearProceso.h"
-#include "support/ExportFixture.h"
+#include "ExportFixture.h"
 #include "support/TestSuite.h"
 
 #include <memory>
