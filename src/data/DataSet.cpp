@@ -131,25 +131,31 @@ bool TField::IsNull() const
     return ds.m_rows.IsNull(ds.StoredIndex(ds.m_cursor), m_index);
 }
 
+// Each typed read takes the value once: a null or empty one reads as zero.
 int32_t TField::AsInteger() const
 {
-    return IsNull() ? 0 : Value().AsInteger();
+    const Variant v = Value();
+    return v.IsEmptyOrNull() ? 0 : v.AsInteger();
 }
 int64_t TField::AsLargeInt() const
 {
-    return IsNull() ? 0 : Value().AsInt64();
+    const Variant v = Value();
+    return v.IsEmptyOrNull() ? 0 : v.AsInt64();
 }
 double TField::AsFloat() const
 {
-    return IsNull() ? 0 : Value().AsDouble();
+    const Variant v = Value();
+    return v.IsEmptyOrNull() ? 0 : v.AsDouble();
 }
 TDateTime TField::AsDateTime() const
 {
-    return IsNull() ? 0 : Value().AsDate();
+    const Variant v = Value();
+    return v.IsEmptyOrNull() ? 0 : v.AsDate();
 }
 bool TField::AsBoolean() const
 {
-    return IsNull() ? false : Value().AsBoolean();
+    const Variant v = Value();
+    return v.IsEmptyOrNull() ? false : v.AsBoolean();
 }
 
 void TField::SetValue(const Variant &v)

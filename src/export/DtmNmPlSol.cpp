@@ -363,9 +363,15 @@ void TDtmNmPlSol::LoadThirdParties(int16_t company)
             continue;
         const ThirdPartyKey key{company, code.AsFloat()};
         if (!m_thirdParties.contains(key))
-            m_thirdParties.insert(key, ThirdParty{true, static_cast<int16_t>(digit.AsInteger()), type.AsString()});
+            m_thirdParties.insert(key, ThirdParty::Found(static_cast<int16_t>(digit.AsInteger()), type.AsString()));
     }
     QryGnTerceEmpresa->Close();
+}
+
+TDtmNmPlSol::ThirdParty TDtmNmPlSol::ThirdParty::Found(int16_t checkDigit, const QString &type)
+{
+    return ThirdParty{true, checkDigit, ThirdPartyTypeField(type),
+                      type == QLatin1String("C") ? QStringLiteral("0") : QStringLiteral("-")};
 }
 
 const TDtmNmPlSol::ThirdParty &TDtmNmPlSol::LookUpThirdParty(int32_t company, double code)
@@ -379,11 +385,9 @@ const TDtmNmPlSol::ThirdParty &TDtmNmPlSol::LookUpThirdParty(int32_t company, do
         return *it;
     DtmGnLibre->ReConsultar(*QryGnTerce, {Variant(company), Variant(code)});
     ThirdParty t;
-    t.found = !QryGnTerce->IsEmpty();
-    if (t.found) {
-        t.checkDigit = static_cast<int16_t>(QryGnTerce->FieldByName(QStringLiteral("dig_veri")).AsInteger());
-        t.type = QryGnTerce->FieldByName(QStringLiteral("tip_terc")).AsString();
-    }
+    if (!QryGnTerce->IsEmpty())
+        t = ThirdParty::Found(static_cast<int16_t>(QryGnTerce->FieldByName(QStringLiteral("dig_veri")).AsInteger()),
+                              QryGnTerce->FieldByName(QStringLiteral("tip_terc")).AsString());
     return *m_thirdParties.insert(key, t);
 }
 
@@ -410,7 +414,6 @@ void TDtmNmPlSol::ProcesarLinea()
 {
     const int32_t company = static_cast<int32_t>(Application()->Tag());
     const RunInputs &in = Inputs();
-    TField &codTerc = *in.codTerc;
     const Variant codCont = in.codCont->Value();
     FlatFileRecord &r = m_record;
     r.account = in.codCuen->AsString();
@@ -433,20 +436,20 @@ void TDtmNmPlSol::ProcesarLinea()
     if (!LocateAccount(r.account, codCont))
         throw Exception(QStringLiteral("Cuenta Contable no Existe en Maestro de Cuentas. [") + r.account + QLatin1Char(']'));
 
-    r.thirdParty = codTerc.IsNull() ? std::nullopt : std::optional<double>(codTerc.AsFloat());
-    r.checkDigit = 0;
-    r.separator = QStringLiteral("-");
-    if (QryNmNcmco->FieldByName(QStringLiteral("MAN_TERC")).AsString() == QLatin1String("S")) {
+    const Variant thirdParty = in.codTerc->Value();
+    r.thirdParty = thirdParty.IsEmptyOrNull() ? std::nullopt : std::optional<double>(thirdParty.AsDouble());
+    if (m_located->carriesThirdParty) {
         const ThirdParty &t = LookUpThirdParty(company, r.thirdParty.value_or(0.0));
         if (!t.found)
             throw Exception(QStringLiteral("Tercero no Existe en Maestro de Tercero. [") +
                             (r.thirdParty ? FloatToStr(*r.thirdParty) : QString()) + QLatin1Char(']'));
         r.checkDigit = t.checkDigit;
-        r.thirdPartyType = ThirdPartyTypeField(t.type);
-        if (t.type == QLatin1String("C"))
-            r.separator = QStringLiteral("0");
+        r.thirdPartyType = t.typeField;
+        r.separator = t.separator;
     } else {
+        r.checkDigit = 0;
         r.thirdPartyType = QStringLiteral("NIT");
+        r.separator = QStringLiteral("-");
     }
 
     r.costCentre = in.ccoRela->AsString();
@@ -461,7 +464,8 @@ bool TDtmNmPlSol::LocateAccount(const QString &account, const Variant &code)
     m_located.reset();
     if (!QryNmNcmco->Locate(QStringLiteral("cod_cuen;COD_CONT"), Variant(std::vector<Variant>{Variant(account), code})))
         return false;
-    m_located = LocatedAccount{account, code, QryNmNcmco->RecNo()};
+    m_located = LocatedAccount{account, code, QryNmNcmco->RecNo(),
+                               QryNmNcmco->FieldByName(QStringLiteral("MAN_TERC")).AsString() == QLatin1String("S")};
     return true;
 }
 

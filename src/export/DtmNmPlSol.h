@@ -94,6 +94,7 @@ private:
         QString account;
         Variant code;
         int recNo = 0;
+        bool carriesThirdParty = false; // MAN_TERC is "S"
     };
     std::optional<LocatedAccount> m_located;
     bool LocateAccount(const QString &account, const Variant &code);
@@ -114,11 +115,14 @@ private:
         friend bool operator==(const ThirdPartyKey &, const ThirdPartyKey &) = default;
         friend size_t qHash(const ThirdPartyKey &k, size_t seed = 0) noexcept { return qHashMulti(seed, k.company, k.code); }
     };
+    // A third party as its line shows it, worked out once per third party.
     struct ThirdParty
     {
         bool found = false;
         int16_t checkDigit = 0;
-        QString type;
+        QString typeField; // field 5 for its tip_terc
+        QString separator; // field 7: "0" for tip_terc "C", else "-"
+        static ThirdParty Found(int16_t checkDigit, const QString &type);
     };
     // The kind of related item of the line's accounting code (CAM_RELA of
     // nm_nccon), empty for a code the company does not have.

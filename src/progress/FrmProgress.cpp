@@ -138,10 +138,15 @@ void TFrmProgress::AsignarTituloProgreso(const QString &pStTitulo)
 
 void TFrmProgress::AsignarMensajeProgreso(const QString &pStMensaje)
 {
+    SetMessage(pStMensaje);
+    PumpMessages();
+}
+
+void TFrmProgress::SetMessage(const QString &pStMensaje)
+{
     FMensajeProgreso = Trim(pStMensaje);
     m_detailText = FMensajeProgreso;
     MarkViewStale();
-    PumpMessages();
 }
 
 void TFrmProgress::RefreshRatio()
@@ -265,7 +270,8 @@ void TFrmProgress::Estado(const QString &pStMensage, qint32 pSmConteo, qint32 pS
 
 void TFrmProgress::Siguiente(const QString &pStMensage)
 {
-    AsignarMensajeProgreso(pStMensage);
+    // The step's two changes share one round of waiting messages.
+    SetMessage(pStMensage);
     // One past the bar's own position; the bar stays full once it is.
     const qint64 next = qint64(ProgressBar1->value()) + 1;
     AsignarProgressBarPosition(static_cast<qint32>(qMin<qint64>(next, std::numeric_limits<qint32>::max())));

@@ -89,6 +89,8 @@ private:
     void BtnCancelClick();
 
     void CreateComponents();
+    // The message stored and marked for showing, without a round of messages.
+    void SetMessage(const QString &pStMensaje);
     void RefreshRatio();
     // The detail line and the ratio no longer show the state: they are
     // written before the window is next painted.
