@@ -44,19 +44,18 @@ int16_t CompanyParameter(int32_t company)
     return static_cast<int16_t>(company);
 }
 
-// Field 5 for the type code of a third party: nothing for a type of no
-// other name.
-QString ThirdPartyTypeField(const QString &type)
+// The third party's types a line names, in the order of their field texts;
+// "C", a person, also changes the separator.
+constexpr char16_t kThirdPartyTypes[] = u"CNET";
+constexpr uint8_t kPersonThirdPartyType = 0;
+constexpr uint8_t kOtherThirdPartyType = 4;
+
+uint8_t ThirdPartyTypeIndex(const QString &type)
 {
-    if (type == QLatin1String("C"))
-        return QStringLiteral("CC ");
-    if (type == QLatin1String("N"))
-        return QStringLiteral("NIT");
-    if (type == QLatin1String("E"))
-        return QStringLiteral("EXT");
-    if (type == QLatin1String("T"))
-        return QStringLiteral("TAR");
-    return QString();
+    for (uint8_t i = 0; i < kOtherThirdPartyType; ++i)
+        if (type.size() == 1 && type.at(0) == QChar(kThirdPartyTypes[i]))
+            return i;
+    return kOtherThirdPartyType;
 }
 
 // The cents of an amount field, whatever the decimal separator; saturates
@@ -370,8 +369,20 @@ void TDtmNmPlSol::LoadThirdParties(int16_t company)
 
 TDtmNmPlSol::ThirdParty TDtmNmPlSol::ThirdParty::Found(int16_t checkDigit, const QString &type)
 {
-    return ThirdParty{true, checkDigit, ThirdPartyTypeField(type),
-                      type == QLatin1String("C") ? QStringLiteral("0") : QStringLiteral("-")};
+    return ThirdParty{true, ThirdPartyTypeIndex(type), checkDigit};
+}
+
+const QString &TDtmNmPlSol::ThirdParty::TypeField() const
+{
+    static const QString fields[] = {QStringLiteral("CC "), QStringLiteral("NIT"), QStringLiteral("EXT"),
+                                     QStringLiteral("TAR"), QString()};
+    return fields[type];
+}
+
+const QString &TDtmNmPlSol::ThirdParty::Separator() const
+{
+    static const QString person = QStringLiteral("0"), other = QStringLiteral("-");
+    return type == kPersonThirdPartyType ? person : other;
 }
 
 const TDtmNmPlSol::ThirdParty &TDtmNmPlSol::LookUpThirdParty(int32_t company, double code)
@@ -444,8 +455,8 @@ void TDtmNmPlSol::ProcesarLinea()
             throw Exception(QStringLiteral("Tercero no Existe en Maestro de Tercero. [") +
                             (r.thirdParty ? FloatToStr(*r.thirdParty) : QString()) + QLatin1Char(']'));
         r.checkDigit = t.checkDigit;
-        r.thirdPartyType = t.typeField;
-        r.separator = t.separator;
+        r.thirdPartyType = t.TypeField();
+        r.separator = t.Separator();
     } else {
         r.checkDigit = 0;
         r.thirdPartyType = QStringLiteral("NIT");

@@ -115,14 +115,18 @@ private:
         friend bool operator==(const ThirdPartyKey &, const ThirdPartyKey &) = default;
         friend size_t qHash(const ThirdPartyKey &k, size_t seed = 0) noexcept { return qHashMulti(seed, k.company, k.code); }
     };
-    // A third party as its line shows it, worked out once per third party.
+    // A third party as its line shows it, worked out once per third party,
+    // in a few bytes: a run looks up hundreds of thousands of them.
     struct ThirdParty
     {
         bool found = false;
+        uint8_t type = 0; // the index of its tip_terc among "C", "N", "E", "T", others
         int16_t checkDigit = 0;
-        QString typeField; // field 5 for its tip_terc
-        QString separator; // field 7: "0" for tip_terc "C", else "-"
         static ThirdParty Found(int16_t checkDigit, const QString &type);
+        // Field 5 for its tip_terc ("CC ", "NIT", "EXT", "TAR", nothing)
+        // and field 7 ("0" for "C", else "-").
+        const QString &TypeField() const;
+        const QString &Separator() const;
     };
     // The kind of related item of the line's accounting code (CAM_RELA of
     // nm_nccon), empty for a code the company does not have.
