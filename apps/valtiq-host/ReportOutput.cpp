@@ -2,9 +2,8 @@
 
 #include "report/ReportViewer.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QFile>
 
 namespace ReportOutput {
 
@@ -17,12 +16,21 @@ QString Problem(const QString &path)
     if (!QFileInfo(folder).isDir())
         return QStringLiteral("la carpeta %1 del reporte no existe").arg(folder);
     // Permissions alone do not tell (an administrator passes them, a
-    // read-only file system does not): a file is created and removed.
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".valtiq-XXXXXX")));
-    if (!probe.open())
-        return QStringLiteral("no se puede escribir en la carpeta %1 del reporte").arg(folder);
-    if (file.exists() && !file.isWritable())
-        return QStringLiteral("no se puede escribir el archivo %1").arg(path);
+    // read-only file system does not), nor does the folder (a name longer
+    // than the file system takes): the file itself is opened, and made and
+    // removed again when it is not there yet.
+    QFile probe(path);
+    if (file.exists()) {
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+            return QStringLiteral("no se puede escribir el archivo %1").arg(path);
+        return QString();
+    }
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return QStringLiteral("no se puede crear el archivo del reporte (un nombre de %1 caracteres) en la carpeta %2: %3")
+            .arg(file.fileName().size())
+            .arg(folder, probe.errorString());
+    probe.close();
+    probe.remove();
     return QString();
 }
 

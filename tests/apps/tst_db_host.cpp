@@ -294,6 +294,9 @@ void TstHost::reportFolderRefusedBeforeTheRun_data()
     // No file can be created there, whoever runs the test.
     QTest::newRow("folder that cannot be written") << QStringLiteral("/proc/errores.pdf") << QStringLiteral("/proc");
     QTest::newRow("a folder instead of a file") << QStringLiteral("Zazi") << QStringLiteral("Zazi");
+    // The folder takes files, but not one of that name.
+    QTest::newRow("a name longer than the file system takes")
+        << QStringLiteral("Zazi/") + QString(10000, QLatin1Char('x')) + QStringLiteral(".pdf") << QStringLiteral("Zazi");
 }
 
 void TstHost::reportFolderRefusedBeforeTheRun()
