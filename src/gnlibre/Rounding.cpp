@@ -52,14 +52,18 @@ double GnRounding::RedondearFloat(double pExNumero, int16_t pSmPotenciaDiez)
         const double scale = PowerOfTen(pSmPotenciaDiez);
         rounded = RoundHalfUp(magnitude / scale) * scale;
     } else {
-        // x / 10^p, rounded, times 10^p, with 10^p the double nearest to the
-        // fraction: the steps the suite's other modules take, so an amount
-        // rounds here as it rounds there, binary noise included.
-        const double scale = 1.0 / PowerOfTen(-pSmPotenciaDiez);
+        // x / 10^p, rounded, with 10^p the double nearest to the fraction:
+        // the steps the suite's other modules take, so a half goes the way
+        // it goes there. The whole quotient is then divided by 10^-p, which
+        // is exact, instead of multiplied by the inexact 10^p: the result is
+        // the double nearest to the decimal result, with no noise of the
+        // product (0.345 gives 0.35, not 0.35000000000000003).
+        const double power = PowerOfTen(-pSmPotenciaDiez);
+        const double scale = 1.0 / power;
         const double q = magnitude / scale;
         if (scale == 0.0 || !std::isfinite(q))
             return pExNumero; // finer than the value can be: already a multiple
-        rounded = RoundHalfUp(q) * scale;
+        rounded = RoundHalfUp(q) / power;
     }
     if (std::isnan(rounded))
         return 0.0; // 0 x infinity: a step beyond any double rounds it to 0

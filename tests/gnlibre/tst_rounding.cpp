@@ -19,6 +19,9 @@ private slots:
     void redondearFloat_data();
     void redondearFloat();
 
+    void negativePowerGivesTheNearestDouble_data();
+    void negativePowerGivesTheNearestDouble();
+    void negativePowerHasNoNoiseOverARange();
     void redondearValor_data();
     void redondearValor();
     void redondearValorStepZeroRaises();
@@ -82,6 +85,46 @@ void TstRounding::redondearFloat()
     const double got = lib.RedondearFloat(value, int16_t(power));
     QCOMPARE(got, expected);
     QVERIFY2(!std::signbit(got) || got != 0.0, "no negative zero");
+}
+
+void TstRounding::negativePowerGivesTheNearestDouble_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("power");
+    QTest::addColumn<QString>("decimal");
+    QTest::newRow("0.345 to hundredths") << 0.345 << -2 << "0.35";
+    QTest::newRow("0.35 to tenths") << 0.35 << -1 << "0.3";
+    QTest::newRow("1.005 to hundredths") << 1.005 << -2 << "1";
+    QTest::newRow("2.675 to hundredths") << 2.675 << -2 << "2.68";
+    QTest::newRow("8.325 to hundredths") << 8.325 << -2 << "8.32";
+    QTest::newRow("123456.789 to thousandths") << 123456.789 << -3 << "123456.789";
+    QTest::newRow("-0.345 to hundredths") << -0.345 << -2 << "-0.35";
+}
+
+// Exactly the double of the decimal result: QCOMPARE of doubles would
+// forgive the last bit, which is what is looked at here.
+void TstRounding::negativePowerGivesTheNearestDouble()
+{
+    QFETCH(double, value);
+    QFETCH(int, power);
+    QFETCH(QString, decimal);
+    const double got = lib.RedondearFloat(value, int16_t(power));
+    QVERIFY2(got == decimal.toDouble(), qPrintable(QString::number(got, 'g', 17)));
+}
+
+void TstRounding::negativePowerHasNoNoiseOverARange()
+{
+    // Cents of 0.000 to 199.999 in thousandths, each against the double of
+    // its decimal result written out as text.
+    int noisy = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double value = i / 1000.0;
+        const double got = lib.RedondearFloat(value, -2);
+        const double cents = std::round(got * 100.0);
+        if (got != QStringLiteral("%1e-2").arg(qint64(cents)).toDouble())
+            ++noisy;
+    }
+    QCOMPARE(noisy, 0);
 }
 
 void TstRounding::redondearValor_data()
