@@ -94,5 +94,5 @@ Variant TVNmPlSolDmr::Invoke(const QString &method, QList<Variant *> args)
         return EjecutarSQLTransaccion(args);
     if (method.compare(QLatin1String("DiviPol"), Qt::CaseInsensitive) == 0)
         return DiviPol(args);
-    throw EDatabaseError(QStringLiteral("The application server %1 has no method named '%2'").arg(QLatin1String(ProgId), method));
+    throw EMethodNotFound(QStringLiteral("The application server %1 has no method named '%2'").arg(QLatin1String(ProgId), method));
 }

@@ -2,6 +2,7 @@
 
 #include "data/DataPacket.h"
 #include "data/Params.h"
+#include "platform/Exception.h"
 #include "platform/Variant.h"
 
 #include <QList>
@@ -9,6 +10,10 @@
 #include <QString>
 #include <functional>
 #include <memory>
+
+// A late-bound call named a method the application server does not offer:
+// a caller that can do without it may take another way.
+VALTIQ_EXCEPTION(EMethodNotFound, EDatabaseError);
 
 // What a client sees of an application server: providers that answer rows
 // for a statement text with its parameters, and methods called late-bound by
@@ -24,7 +29,7 @@ public:
     {
         return GetRecords(providerName, commandText, params);
     }
-    // EDatabaseError naming the method when the server has none of that name.
+    // EMethodNotFound naming the method when the server has none of that name.
     virtual Variant Invoke(const QString &method, QList<Variant *> args) = 0;
 };
 

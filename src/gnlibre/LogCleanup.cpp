@@ -7,6 +7,15 @@
 
 namespace {
 
+const QString DetailDelete =
+    QStringLiteral(" DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    "
+                   "AND (UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    "
+                   "AND (UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG))) ");
+const QString HeaderDelete =
+    QStringLiteral(" DELETE FROM GN_LOGPR  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    "
+                   "AND (UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    "
+                   "AND (UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG))) ");
+
 Variant Request(const QString &statement, int16_t company, int32_t session, const QString &user, const QString &program)
 {
     return Variant(std::vector<Variant>{Variant(statement), Variant(company), Variant(session), Variant(user), Variant(program)});
@@ -39,18 +48,20 @@ void TDtmGnLibre::LimpiarLogErrores(TCustomRemoteServer *pDcomCnction, int16_t p
     const QString user = MatchKey(pStCodUsua), program = MatchKey(pStCodProg);
     // Detail and header go in one transaction of the server: a failure, or
     // the end of the process, between the two leaves both as they were.
-    Variant requests(std::vector<Variant>{
-        Request(QStringLiteral(" DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    "
-                               "AND (UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    "
-                               "AND (UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG))) "),
-                pSmCodEmpr, pInSessionID, user, program),
-        Request(QStringLiteral(" DELETE FROM GN_LOGPR  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    "
-                               "AND (UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    "
-                               "AND (UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG))) "),
-                pSmCodEmpr, pInSessionID, user, program)});
+    Variant requests(std::vector<Variant>{Request(DetailDelete, pSmCodEmpr, pInSessionID, user, program),
+                                          Request(HeaderDelete, pSmCodEmpr, pInSessionID, user, program)});
     Variant failed;
     Variant error{QString()};
-    const Variant result = pDcomCnction->Call(QStringLiteral("EjecutarSQLTransaccion"), {&requests, &failed, &error});
+    Variant result;
+    try {
+        result = pDcomCnction->Call(QStringLiteral("EjecutarSQLTransaccion"), {&requests, &failed, &error});
+    } catch (const EMethodNotFound &) {
+        // A server that offers EjecutarSQL alone: one call per table, the
+        // detail first; a failed detail deletion leaves the header alone.
+        RunOnServer(pDcomCnction, DetailDelete, pSmCodEmpr, pInSessionID, user, program, detail);
+        RunOnServer(pDcomCnction, HeaderDelete, pSmCodEmpr, pInSessionID, user, program, header);
+        return;
+    }
     if (result == Variant(int32_t(1)))
         throw Exception((failed == Variant(int32_t(0)) ? detail : header) + error.ToString());
 }

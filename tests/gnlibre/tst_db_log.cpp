@@ -2,6 +2,7 @@
 // the client-side writers, the cleanup through the application server.
 
 #include "appserver/Schema.h"
+#include "data/RemoteServer.h"
 #include "framework/SDCOMConnection.h"
 #include "gnlibre/DtmGnLibre.h"
 #include "platform/Exception.h"
@@ -29,6 +30,37 @@ QStringList Texts(TConnection &c)
         out << row.at(0).ToString();
     return out;
 }
+
+// An application server that offers the three late-bound methods the
+// module's contract names (BuscarFechaServidor, EjecutarSQL, DiviPol) and
+// the providers, by way of the module's own server, and records the
+// methods asked of it.
+class ThreeMethodServer : public IAppServer
+{
+public:
+    static constexpr const char *ProgId = "Prueba.TresMetodos";
+    static QStringList &Calls()
+    {
+        static QStringList calls;
+        return calls;
+    }
+
+    explicit ThreeMethodServer(std::unique_ptr<IAppServer> inner) : m_inner(std::move(inner)) {}
+    TDataPacket GetRecords(const QString &provider, const QString &sql, const TParams &params) override
+    {
+        return m_inner->GetRecords(provider, sql, params);
+    }
+    Variant Invoke(const QString &method, QList<Variant *> args) override
+    {
+        Calls() << method;
+        if (method == QLatin1String("EjecutarSQLTransaccion"))
+            throw EMethodNotFound(QStringLiteral("no method named ") + method);
+        return m_inner->Invoke(method, args);
+    }
+
+private:
+    std::unique_ptr<IAppServer> m_inner;
+};
 
 } // namespace
 
@@ -409,6 +441,69 @@ private slots:
             TSchema::Create(m_data.Db());
         m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral("ADMIN"), Program);
         QCOMPARE(Count(m_data.Db()), 0);
+    }
+
+    void cleanupOnAServerOfTheStatementMethodAlone_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<int>("detailLeft");
+        QTest::addColumn<int>("headerLeft");
+        const QString atomic = QStringLiteral("EjecutarSQLTransaccion");
+        const QString one = QStringLiteral("EjecutarSQL");
+        QTest::newRow("both deleted") << QString() << QString() << QStringList{atomic, one, one} << 0 << 0;
+        QTest::newRow("the detail fails: the header is not asked")
+            << "DROP TABLE GN_DLOGE" << "Error al Borrar el Detalle del Log de Errores: " << QStringList{atomic, one} << -1 << 1;
+        QTest::newRow("the header fails after the detail went")
+            << "DROP TABLE GN_LOGPR" << "Error al Borrar el Log de Errores: " << QStringList{atomic, one, one} << 0 << -1;
+    }
+
+    // A server without the transaction method gets the two statements one
+    // call each, as the contract of its method has it.
+    void cleanupOnAServerOfTheStatementMethodAlone()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        QFETCH(QStringList, calls);
+        QFETCH(int, detailLeft);
+        QFETCH(int, headerLeft);
+        if (!TServerRegistry::IsRegistered(QLatin1String(ThreeMethodServer::ProgId)))
+            TServerRegistry::Register(QLatin1String(ThreeMethodServer::ProgId), QStringLiteral("{5E0F5C0E-3A53-4C55-9B8E-21A3C7D1E0A4}"),
+                                      [](const TServerLogin &login) -> std::unique_ptr<IAppServer> {
+                                          return std::make_unique<ThreeMethodServer>(
+                                              TServerRegistry::Create(QStringLiteral("VNmPlSol.VNmPlSolDmr"), login));
+                                      });
+        FullStart();
+        m_lib->GrabarLog(Variant(int32_t(1)), QStringLiteral("de una corrida anterior"));
+        TParams p;
+        p.Add(TParam(QStringLiteral("H"), TFieldType::DateTime)).SetAsDateTime(EncodeDate(2023, 1, 31));
+        m_data.Db().ExecSQL(QStringLiteral("INSERT INTO GN_LOGPR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, "
+                                           "COD_PROG, FEC_PROC) VALUES ('ADMIN', :H, 'A', 1, 777, 'ADMIN', 'VNMPLSOL', :H)"),
+                            p);
+        if (!failure.isEmpty())
+            m_data.Db().ExecSQL(failure);
+        SDCOMConnection server;
+        server.ServerName = QLatin1String(ThreeMethodServer::ProgId);
+        server.SetLogin(TServerLogin{m_data.Root().Alias(), m_data.Root().User(), m_data.Root().Password(), QString()});
+        ThreeMethodServer::Calls().clear();
+        QString raised;
+        try {
+            m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral("ADMIN"), Program);
+        } catch (const Exception &e) {
+            raised = e.Message();
+        }
+        QVERIFY2(message.isEmpty() ? raised.isEmpty() : raised.startsWith(message), qPrintable(raised));
+        QCOMPARE(ThreeMethodServer::Calls(), calls);
+        // -1: the table is gone.
+        auto rows = [&](const char *table) {
+            return static_cast<int>(
+                m_data.Db().OpenSQL(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).rows.at(0).at(0).AsInt64());
+        };
+        if (detailLeft >= 0)
+            QCOMPARE(rows("GN_DLOGE"), detailLeft);
+        if (headerLeft >= 0)
+            QCOMPARE(rows("GN_LOGPR"), headerLeft);
     }
 
     void cleanupFailuresNameTheirStep()
