@@ -80,6 +80,18 @@ private:
             m_lib->InicLog(program, 1, 777, &m_data.Db(), QStringLiteral("ADMIN"), EncodeDate(2023, 1, 31), QString(), 3);
     }
 
+    // What an earlier run of the identity left: one detail row and its header.
+    void StoreEarlierRunsLog()
+    {
+        FullStart();
+        m_lib->GrabarLog(Variant(int32_t(1)), QStringLiteral("de una corrida anterior"));
+        TParams p;
+        p.Add(TParam(QStringLiteral("H"), TFieldType::DateTime)).SetAsDateTime(EncodeDate(2023, 1, 31));
+        m_data.Db().ExecSQL(QStringLiteral("INSERT INTO GN_LOGPR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, "
+                                           "COD_PROG, FEC_PROC) VALUES ('ADMIN', :H, 'A', 1, 777, 'ADMIN', 'VNMPLSOL', :H)"),
+                            p);
+    }
+
 private slots:
     void init()
     {
@@ -409,13 +421,7 @@ private slots:
     {
         QFETCH(QStringList, failure);
         QFETCH(QString, message);
-        FullStart();
-        m_lib->GrabarLog(Variant(int32_t(1)), QStringLiteral("de una corrida anterior"));
-        TParams p;
-        p.Add(TParam(QStringLiteral("H"), TFieldType::DateTime)).SetAsDateTime(EncodeDate(2023, 1, 31));
-        m_data.Db().ExecSQL(QStringLiteral("INSERT INTO GN_LOGPR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, "
-                                     "COD_PROG, FEC_PROC) VALUES ('ADMIN', :H, 'A', 1, 777, 'ADMIN', 'VNMPLSOL', :H)"),
-                      p);
+        StoreEarlierRunsLog();
         for (const QString &sql : failure)
             m_data.Db().ExecSQL(sql);
         SDCOMConnection server;
@@ -474,13 +480,7 @@ private slots:
                                           return std::make_unique<ThreeMethodServer>(
                                               TServerRegistry::Create(QStringLiteral("VNmPlSol.VNmPlSolDmr"), login));
                                       });
-        FullStart();
-        m_lib->GrabarLog(Variant(int32_t(1)), QStringLiteral("de una corrida anterior"));
-        TParams p;
-        p.Add(TParam(QStringLiteral("H"), TFieldType::DateTime)).SetAsDateTime(EncodeDate(2023, 1, 31));
-        m_data.Db().ExecSQL(QStringLiteral("INSERT INTO GN_LOGPR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, "
-                                           "COD_PROG, FEC_PROC) VALUES ('ADMIN', :H, 'A', 1, 777, 'ADMIN', 'VNMPLSOL', :H)"),
-                            p);
+        StoreEarlierRunsLog();
         if (!failure.isEmpty())
             m_data.Db().ExecSQL(failure);
         SDCOMConnection server;
