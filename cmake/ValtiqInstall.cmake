@@ -64,8 +64,10 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/cnmplsol.pc.in ${PROJECT_BINARY_DIR}/
 install(FILES ${PROJECT_BINARY_DIR}/cnmplsol.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs
-        FILES_MATCHING PATTERN "*.md" PATTERN man EXCLUDE)
+# The notes of docs/ itself; its subfolders (manual pages, screenshots) are
+# no notes.
+file(GLOB _valtiq_notes CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${_valtiq_notes} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
 
 # The example settings files are the ones `valtiq-db init --create-root`
 # writes for a first run, so the documentation and the program never differ.

@@ -31,10 +31,14 @@ for package in libcnmplsol0 libcnmplsol-dev cnmplsol; do
   [[ -n ${deb[$package]:-} ]] || fail "no package $package among $*"
 done
 
-# Every tag, informational ones too, is shown; errors and warnings fail.
-# The package is looked at as a file: no override is in force.
-lintian --pedantic --display-info --fail-on error,warning "$@" ||
+# Every tag, informational ones too, is shown; errors and warnings fail,
+# and so do the notes on hardening and empty folders. The packages are
+# looked at as files: no override is in force.
+lintian --pedantic --display-info --fail-on error,warning "$@" | tee "$work/lintian" ||
   fail "lintian found errors or warnings"
+if grep -E 'hardening-no-|package-contains-empty-directory' "$work/lintian"; then
+  fail "lintian notes missing hardening or an empty folder"
+fi
 
 # names PACKAGE FIELD: the package names of a relation field, one a line.
 names() {
