@@ -295,9 +295,54 @@ void TRowStore::SetText(int row, int column, const QString &text, std::string_vi
         m_sharedByBytes.emplace(std::string(utf8), static_cast<uint32_t>(cell & ~SharedBit));
 }
 
+bool TRowStore::LeavesTextsAsTheyAre(const Column &c, const std::function<Variant(const Variant &)> &convert) const
+{
+    if (c.mixed || c.kind != Variant::Kind::String)
+        return false;
+    const auto sameText = [&convert](const QString &text) {
+        const Variant after = convert(Variant(text));
+        return after.IsString() && after.AsString() == text;
+    };
+    // A text kept once is asked once, and so are a null and an empty cell;
+    // 0 not asked yet, 1 kept, 2 changed.
+    std::vector<uint8_t> shared(m_shared.size(), 0);
+    uint8_t null = 0, empty = 0;
+    for (size_t r = 0; r < static_cast<size_t>(m_rows); ++r) {
+        if (c.states[r] == State::Null) {
+            if (null == 0)
+                null = convert(Variant::Null()).IsNull() ? 1 : 2;
+            if (null == 2)
+                return false;
+            continue;
+        }
+        if (c.states[r] == State::Empty) {
+            if (empty == 0)
+                empty = convert(Variant()).IsEmpty() ? 1 : 2;
+            if (empty == 2)
+                return false;
+            continue;
+        }
+        const uint64_t cell = Cell(c, r);
+        if (cell & SharedBit) {
+            uint8_t &seen = shared[static_cast<size_t>(cell & ~SharedBit)];
+            if (seen == 0)
+                seen = sameText(m_shared[static_cast<size_t>(cell & ~SharedBit)]) ? 1 : 2;
+            if (seen == 2)
+                return false;
+        } else if (!sameText(Text(cell))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void TRowStore::ConvertColumn(int column, const std::function<Variant(const Variant &)> &convert)
 {
     Column &old = m_columns[static_cast<size_t>(column)];
+    // Texts without trailing blanks, declared as texts: the usual case of a
+    // server's VARCHAR, where rebuilding would copy every cell for nothing.
+    if (LeavesTextsAsTheyAre(old, convert))
+        return;
     Column converted;
     // The converted texts repeat as the column's own did.
     converted.sharesTexts = old.sharesTexts;

@@ -41,7 +41,8 @@ public:
     // then hands the text over with SetText.
     bool SetKnownText(int row, int column, std::string_view utf8);
     void SetText(int row, int column, const QString &text, std::string_view utf8);
-    // Every value of a column through `convert`, the column rebuilt once.
+    // Every value of a column through `convert`, the column rebuilt once;
+    // a column of texts that `convert` leaves as they are is kept as it is.
     void ConvertColumn(int column, const std::function<Variant(const Variant &)> &convert);
 
     // A new row of nulls at the end; its index.
@@ -86,6 +87,7 @@ private:
     static void PutCell(Column &c, size_t row, uint64_t cell);
     static void Widen(Column &c);
     void Store(Column &c, size_t row, const Variant &value);
+    bool LeavesTextsAsTheyAre(const Column &c, const std::function<Variant(const Variant &)> &convert) const;
     void MakeMixed(Column &c);
     uint64_t TextCell(Column &c, const QString &text);
     uint64_t BlockText(const QString &text);

@@ -21,6 +21,8 @@ private slots:
     void oneKindColumnsAreCompact();
     void textsOfEveryLengthReadBack();
     void convertedColumnsStayCompact();
+    void textColumnConvertedOnlyWhereItChanges_data();
+    void textColumnConvertedOnlyWhereItChanges();
 };
 
 void TstRowStore::valuesReadBackWithTheirKind_data()
@@ -153,6 +155,47 @@ void TstRowStore::convertedColumnsStayCompact()
     // A cell set after the conversion keeps the converted kind.
     store.SetValue(1, 0, Variant(int16_t(-4)));
     QCOMPARE(store.Value(1, 0).AsInteger(), -4);
+}
+
+void TstRowStore::textColumnConvertedOnlyWhereItChanges_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("unique");
+
+    const QStringList clean{"a", "b", "a", QString(), "c"};
+    QTest::newRow("repeated, nothing to trim") << clean << clean << false;
+    QTest::newRow("unique, nothing to trim") << clean << clean << true;
+    QTest::newRow("repeated, one to trim") << QStringList{"a", "b ", "a"} << QStringList{"a", "b", "a"} << false;
+    QTest::newRow("unique, the last to trim") << QStringList{"a", "b", "c", "d "} << QStringList{"a", "b", "c", "d"} << true;
+}
+
+void TstRowStore::textColumnConvertedOnlyWhereItChanges()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, unique);
+    // Texts kept once, or (past the trial after which a column stops
+    // keeping them once) texts that never repeat; nulls after them.
+    constexpr int Rows = 10000;
+    const auto text = [unique](const QStringList &of, int i) {
+        return (unique ? QString::number(i) : QString()) + of.at(i % of.size());
+    };
+    TRowStore store(1);
+    for (int i = 0; i < Rows; ++i)
+        store.AppendRow(TRow{Variant(text(texts, i))});
+    store.AppendRow(TRow{Variant::Null()});
+    store.ConvertColumn(0, [](const Variant &v) {
+        if (!v.IsString())
+            return v;
+        QString t = v.AsString();
+        while (t.endsWith(QLatin1Char(' ')))
+            t.chop(1);
+        return Variant(t);
+    });
+    for (int i = 0; i < Rows; ++i)
+        QCOMPARE(store.Value(i, 0).AsString(), text(expected, i));
+    QVERIFY(store.Value(Rows, 0).IsNull());
 }
 
 QTEST_GUILESS_MAIN(TstRowStore)
