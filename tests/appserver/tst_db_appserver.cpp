@@ -254,7 +254,21 @@ void TstAppServer::movementsByDateReadTheirIndex()
         Exec(*m_db, QStringLiteral("INSERT INTO nm_ncmov (COD_CONT, FEC_PROC, NAT_TRAN, COD_CUEN, VAL_TRAN, OBS_ERVA) "
                                    "SELECT i % 7, TIMESTAMP '2023-01-01' + (i % 40) * INTERVAL '1 day', 'D', "
                                    "'5105' || (i % 13), i, repeat('x', 200) FROM generate_series(1, 2000) AS i"));
-        Exec(*m_db, QStringLiteral("VACUUM ANALYZE nm_ncmov"));
+        // A snapshot still open in the database (an automatic analyze of
+        // another of its tables, say) keeps the vacuum from marking the new
+        // rows all visible; the vacuum runs again once that snapshot is gone.
+        bool allVisible = false;
+        for (int attempt = 0; attempt < 200 && !allVisible; ++attempt) {
+            if (attempt > 0)
+                QThread::msleep(50);
+            Exec(*m_db, QStringLiteral("VACUUM ANALYZE nm_ncmov"));
+            allVisible = m_db->OpenSQL(QStringLiteral("SELECT CASE WHEN relallvisible >= relpages THEN 1 ELSE 0 END "
+                                                      "FROM pg_class WHERE oid = 'nm_ncmov'::regclass"))
+                             .rows.at(0)
+                             .at(0)
+                             .ToString() == QLatin1String("1");
+        }
+        QVERIFY2(allVisible, "the vacuum never marked the movements all visible");
         Exec(*m_db, QStringLiteral("RESET synchronous_commit"));
         Exec(*m_db, QStringLiteral("SET enable_seqscan = off"));
         Exec(*m_db, QStringLiteral("SET enable_bitmapscan = off"));
