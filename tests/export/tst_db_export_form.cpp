@@ -142,6 +142,8 @@ private slots:
     void progressWindowStaysAboveTheModule();
     void closeDuringARunIsRefused();
     void unloadDuringARunWaitsForIt();
+    void runObjectOnItsOwn_data();
+    void runObjectOnItsOwn();
 
 private:
     void Run();
@@ -978,6 +980,79 @@ void TstExportForm::unloadDuringARunWaitsForIt()
     QVERIFY(!FrmProgress);
     QCOMPARE(ReadBytes(path), earlier);
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{kJanuaryFile});
+}
+
+void TstExportForm::runObjectOnItsOwn_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("completed") << "01/01/2023" << "31/01/2023" << false << int(TRunResult::Outcome::Success) << true
+                               << kJanuaryFile;
+    QTest::newRow("cancelled") << "01/01/2023" << "31/01/2023" << true << int(TRunResult::Outcome::Cancelled) << false
+                               << kJanuaryFile;
+    QTest::newRow("no movements") << "01/03/2023" << "31/03/2023" << false << int(TRunResult::Outcome::NoMovements)
+                                  << false << "ValtiqMAR312023";
+    QTest::newRow("reversed range") << "31/01/2023" << "01/01/2023" << false << int(TRunResult::Outcome::Failed) << false
+                                    << "ValtiqENE012023";
+}
+
+// The run as a host without a window starts it: no button is pressed and
+// no message box is shown; the outcome is the answer.
+void TstExportForm::runObjectOnItsOwn()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, cancel);
+    QFETCH(int, outcome);
+    QFETCH(bool, replaced);
+    QFETCH(QString, file);
+    TProcessRun *run = m_form->Proceso();
+    QVERIFY(run);
+    QVERIFY(m_form->CargarEmpresas());
+    const QString path = FlatFile(*m_root, file);
+    const QByteArray earlier = "LINEA DE LA CORRIDA ANTERIOR\r\n";
+    QVERIFY(WriteBytes(path, earlier));
+
+    QList<int> ended;
+    int started = 0;
+    connect(run, &TProcessRun::Started, this, [&] { ++started; });
+    connect(run, &TProcessRun::Ended, this, [&](const TRunResult &r) { ended << int(r.outcome); });
+    bool runningThen = false;
+    ProgressWatch watch([&](TFrmProgress &, int done) {
+        if (done == 2) {
+            runningThen = run->Running();
+            if (cancel)
+                run->Cancel();
+        }
+    });
+    TRunResult result;
+    const bool ran = Application()->Guard([&] { result = run->Execute({from, to}); });
+
+    QCOMPARE(ran, outcome != int(TRunResult::Outcome::Failed));
+    QVERIFY(!run->Running());
+    if (ran) {
+        QCOMPARE(int(result.outcome), outcome);
+        QCOMPARE(result.fileReplaced, replaced);
+        QCOMPARE(started, 1);
+        QCOMPARE(ended, QList<int>{outcome});
+        QCOMPARE(runningThen, outcome != int(TRunResult::Outcome::NoMovements));
+        // The outcome is the caller's to tell.
+        QCOMPARE(m_dialogs->Texts(), QStringList());
+    } else {
+        // Refused, and shown by the guard, before it started.
+        QCOMPARE(started, 0);
+        QCOMPARE(ended, QList<int>());
+        QCOMPARE(m_dialogs->ShownMessages().size(), 1);
+    }
+    QCOMPARE(ReadBytes(path) == earlier, !replaced);
+    if (replaced)
+        QCOMPARE(SortedLines(ReadBytes(path)).size(), result.linesWritten);
+    QVERIFY(!QFileInfo::exists(TFileNameLock::LockFileOf(path)));
+    QVERIFY(!FrmProgress);
 }
 
 QTEST_MAIN(TstExportForm)
