@@ -45,8 +45,13 @@ StopSignals::StopSignals(TProcessRun &run) : m_run(run)
     noted.sa_handler = Noted;
     sigemptyset(&noted.sa_mask);
     noted.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &noted, &g_previous[i]);
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+        ::sigaction(kSignals[i], nullptr, &g_previous[i]);
+        // A signal the parent chose to ignore (a job started in the
+        // background, nohup) stays ignored.
+        if (g_previous[i].sa_handler != SIG_IGN)
+            ::sigaction(kSignals[i], &noted, nullptr);
+    }
 }
 
 StopSignals::~StopSignals()
