@@ -36,8 +36,12 @@ int TSqliteDialect::SorterThreads(int processors)
 QStringList TSqliteDialect::LargeReadSessionStatements() const
 {
     // A grouped month of movements is sorted in runs that the helpers sort
-    // and merge side by side; below the cache's size SQLite starts none.
-    return {QStringLiteral("PRAGMA threads = %1").arg(SorterThreads(QThread::idealThreadCount()))};
+    // and merge side by side. Each run is held in memory up to the page
+    // cache's size: at 1 MB, SQLite's smallest run, there are more of them
+    // to share out, and the helpers' runs take no more memory than one
+    // thread's did with the default 2 MB.
+    return {QStringLiteral("PRAGMA threads = %1").arg(SorterThreads(QThread::idealThreadCount())),
+            QStringLiteral("PRAGMA cache_size = %1").arg(SorterRunCacheKiB)};
 }
 
 QString TSqliteDialect::BeginStatement() const

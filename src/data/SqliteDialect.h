@@ -11,6 +11,8 @@ public:
     // SQLite itself caps them at eight; 10,000,000 movements grouped on 15
     // processors took 0.58 of the time with four, and eight were slower.
     static constexpr int MaxSorterThreads = 4;
+    // The page cache of that session, in KiB as a negative cache_size.
+    static constexpr int SorterRunCacheKiB = -1000;
     static int SorterThreads(int processors);
 
     TDbmsType Type() const override { return TDbmsType::Sqlite; }

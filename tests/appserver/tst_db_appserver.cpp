@@ -295,6 +295,8 @@ void TstAppServer::serverSessionIsSetForLargeReads_data()
         << true << "SHOW random_page_cost" << TPostgreSqlDialect::LargeReadRandomPageCost;
     QTest::newRow("SQLite sorts with helper threads")
         << false << "PRAGMA threads" << QString::number(TSqliteDialect::SorterThreads(QThread::idealThreadCount()));
+    QTest::newRow("SQLite sorts in small runs")
+        << false << "PRAGMA cache_size" << QString::number(TSqliteDialect::SorterRunCacheKiB);
 }
 
 void TstAppServer::serverSessionIsSetForLargeReads()
