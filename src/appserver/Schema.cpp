@@ -37,8 +37,12 @@ QString TSchema::Script(TDbmsType type)
 
 QStringList TSchema::Statements(const QString &script)
 {
+    // A block (PL/SQL, or a function body between $$) holds ';' of its own
+    // and ends at a line holding only '/'.
+    static const QRegularExpression blockStart(QStringLiteral("^(BEGIN|DECLARE)\\b"), QRegularExpression::CaseInsensitiveOption);
     QStringList statements;
     QString current;
+    bool inBlock = false;
     const QStringList lines = script.split(QLatin1Char('\n'));
     for (QString line : lines) {
         const qsizetype comment = line.indexOf(QLatin1String("--"));
@@ -47,10 +51,18 @@ QStringList TSchema::Statements(const QString &script)
         line = line.trimmed();
         if (line.isEmpty())
             continue;
+        if (line == QLatin1String("/")) {
+            if (!current.trimmed().isEmpty())
+                statements << current.trimmed();
+            current.clear();
+            inBlock = false;
+            continue;
+        }
         if (!current.isEmpty())
             current += QLatin1Char('\n');
         current += line;
-        if (line.endsWith(QLatin1Char(';'))) {
+        inBlock = inBlock || blockStart.match(line).hasMatch() || line.contains(QLatin1String("$$"));
+        if (!inBlock && line.endsWith(QLatin1Char(';'))) {
             current.chop(1);
             statements << current.trimmed();
             current.clear();
@@ -59,6 +71,24 @@ QStringList TSchema::Statements(const QString &script)
     if (!current.trimmed().isEmpty())
         statements << current.trimmed();
     return statements;
+}
+
+QString TSchema::ForQtDriver(const QString &script, const QString &qtDriver)
+{
+    static const QRegularExpression block(QStringLiteral("\\{IF\\s+(\\w+)\\}(.*?)\\{fi\\}"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QString out;
+    qsizetype copied = 0;
+    auto it = block.globalMatch(script);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(script).mid(copied, m.capturedStart() - copied);
+        if (m.captured(1).compare(qtDriver, Qt::CaseInsensitive) == 0)
+            out += m.captured(2);
+        copied = m.capturedEnd();
+    }
+    out += QStringView(script).mid(copied);
+    return out;
 }
 
 QStringList TSchema::TableNames()
@@ -79,15 +109,33 @@ void TSchema::Create(TConnection &connection)
     const QString script = Script(connection.DbmsType());
     if (script.isEmpty())
         throw EDatabaseError(
-            QStringLiteral("No schema script for the database driver '%1' (SQLITE, PG or MSSQL)").arg(connection.DriverName()));
+            QStringLiteral("No schema script for the database driver '%1' (SQLITE, PG, MSSQL or ORA)").arg(connection.DriverName()));
+    const TDialect &dialect = connection.Dialect();
+    const QStringList statements = Statements(ForQtDriver(script, dialect.QtDriver()));
     connection.Open();
+    if (!dialect.SchemaInOneTransaction()) {
+        // Each definition commits by itself; one whose object exists is
+        // what a second run finds.
+        try {
+            for (const QString &statement : dialect.SchemaPreamble() + statements) {
+                try {
+                    connection.ExecSQLText(statement);
+                } catch (const EDatabaseObjectExists &) {
+                }
+            }
+        } catch (Exception &e) {
+            e.Prefix(QStringLiteral("Cannot create the schema: "));
+            throw;
+        }
+        return;
+    }
     const bool own = !connection.InTransaction();
     if (own)
         connection.StartTransaction();
     try {
-        for (const QString &statement : connection.Dialect().SchemaPreamble())
+        for (const QString &statement : dialect.SchemaPreamble())
             connection.ExecSQL(statement);
-        for (const QString &statement : Statements(script))
+        for (const QString &statement : statements)
             connection.ExecSQL(statement);
         if (own)
             connection.Commit();

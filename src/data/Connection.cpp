@@ -71,10 +71,17 @@ QSqlDatabase TConnection::SqlDatabase() const
 
 const TDialect &TConnection::Dialect() const
 {
-    const TDialect *dialect = TDialect::For(m_dbmsType);
-    if (!dialect)
-        throw EDatabaseError(
-            QStringLiteral("Controlador de base de datos desconocido: '%1' (debe ser SQLITE, PG, MSSQL u ORA)").arg(m_driverName));
+    const TDialect *dialect = TDialect::For(m_dbmsType, QtDriver);
+    if (!dialect) {
+        if (QtDriver.isEmpty() || !TDialect::For(m_dbmsType))
+            throw EDatabaseError(
+                QStringLiteral("Controlador de base de datos desconocido: '%1' (debe ser SQLITE, PG, MSSQL u ORA)").arg(m_driverName));
+        throw EDatabaseError(QStringLiteral("El controlador %1 no se usa a través del controlador %2 de Qt%3")
+                                 .arg(m_driverName, QtDriver,
+                                      m_dbmsType == TDbmsType::Oracle
+                                          ? QStringLiteral(" fuera de las pruebas (VALTIQ_TEST_ORACLE_OVER_QPSQL=1)")
+                                          : QString()));
+    }
     return *dialect;
 }
 
@@ -101,6 +108,10 @@ void TConnection::Fail(const QString &what, const QSqlError &error, QSqlQuery *q
         Close();
         throw EDatabaseUnavailable(message);
     }
+    if (Dialect().IsValueTooLong(error))
+        throw EDatabaseValueTooLong(message);
+    if (Dialect().IsObjectThatExists(error))
+        throw EDatabaseObjectExists(message);
     throw EDatabaseError(message);
 }
 
@@ -146,6 +157,8 @@ void TConnection::Open()
     target.encrypt = Encrypt;
     target.trustServerCertificate = TrustServerCertificate;
     target.pgTls = PgTls;
+    target.serviceName = ServiceName;
+    target.sid = SID;
     target.timeouts = Timeouts;
     // Every handle on the connection is gone before a failure closes it.
     QSqlError failure;
@@ -280,9 +293,29 @@ QString TConnection::Prepare(const QString &sql) const
     return ResolveConditionalBlocks(sql, m_dbmsType);
 }
 
-TConnection::Statement &TConnection::Prepared(const QString &sql)
+namespace {
+
+bool IsMoment(const TParam *p)
 {
-    if (Statement *st = m_byText.value(sql)) {
+    return p && (IsDateType(p->DataType()) || (!p->IsNull() && p->Value().kind() == Variant::Kind::Date));
+}
+
+} // namespace
+
+TConnection::Statement &TConnection::Prepared(const QString &sql, const TParams &params)
+{
+    // Where a moment has a placeholder of its own, the statement sent
+    // depends on which parameters are moments; it is prepared once for each
+    // such choice.
+    const QString momentPlaceholder = Dialect().MomentPlaceholder();
+    const bool ownMomentPlaceholder = momentPlaceholder != QLatin1String("?");
+    QString key = sql;
+    if (ownMomentPlaceholder && params.Count() > 0) {
+        key += QChar(0);
+        for (int i = 0; i < params.Count(); ++i)
+            key += IsMoment(&params[i]) ? QLatin1Char('m') : QLatin1Char('-');
+    }
+    if (Statement *st = m_byText.value(key)) {
         // Most recently used first.
         for (auto it = m_statements.begin(); it != m_statements.end(); ++it)
             if (it->get() == st) {
@@ -293,7 +326,7 @@ TConnection::Statement &TConnection::Prepared(const QString &sql)
     }
     Open();
     auto st = std::make_unique<Statement>();
-    st->text = sql;
+    st->text = key;
     const QString resolved = Prepare(sql);
     // Named parameters become positional ones, found by the same scan that
     // reads the parameter list (outside literals and comments), so that a name
@@ -312,7 +345,10 @@ TConnection::Statement &TConnection::Prepared(const QString &sql)
     qsizetype copied = 0;
     for (const TParamRef &ref : refs) {
         positional += QStringView(source).mid(copied, ref.position - copied);
-        positional += QLatin1Char('?');
+        if (ownMomentPlaceholder && IsMoment(params.FindParam(ref.name)))
+            positional += momentPlaceholder;
+        else
+            positional += QLatin1Char('?');
         st->placeholderNames << ref.name;
         copied = ref.position + ref.length;
     }
@@ -330,7 +366,7 @@ TConnection::Statement &TConnection::Prepared(const QString &sql)
     }
     Statement *raw = st.get();
     m_statements.push_front(std::move(st));
-    m_byText.insert(sql, raw);
+    m_byText.insert(key, raw);
     if (m_statements.size() > StatementCacheSize) {
         m_byText.remove(m_statements.back()->text);
         m_statements.pop_back();
@@ -369,13 +405,23 @@ bool TConnection::Run(Statement &st, const TParams &params)
 
 int TConnection::ExecSQL(const QString &sql, const TParams &params)
 {
-    Statement &st = Prepared(sql);
+    Statement &st = Prepared(sql, params);
     TStatementWatchdog::Scope watch(*m_watchdog, Interrupter(&st.query), WatchdogLimit());
     if (!Run(st, params))
         Fail(QString(), st.query.lastError(), &st.query);
     const int affected = st.query.numRowsAffected();
     st.query.finish();
     return affected;
+}
+
+void TConnection::ExecSQLText(const QString &sql)
+{
+    Open();
+    QSqlQuery query(SqlDatabase());
+    TStatementWatchdog::Scope watch(*m_watchdog, Interrupter(&query), WatchdogLimit());
+    if (!query.exec(sql))
+        Fail(QString(), query.lastError(), &query);
+    query.finish();
 }
 
 TDataPacket TConnection::OpenSQL(const QString &sql, const TParams &params)
@@ -390,7 +436,7 @@ TDataPacket TConnection::OpenSQLByColumn(const QString &sql, const TParams &para
 
 TDataPacket TConnection::Read(const QString &sql, const TParams &params, bool byColumn)
 {
-    Statement &st = Prepared(sql);
+    Statement &st = Prepared(sql, params);
     TStatementWatchdog::Scope watch(*m_watchdog, Interrupter(&st.query), WatchdogLimit());
     if (!Run(st, params))
         Fail(QString(), st.query.lastError(), &st.query);

@@ -42,6 +42,12 @@ public:
     // The engine's dialect; EDatabaseError for a driver name of no engine.
     const TDialect &Dialect() const;
     QString Database, Server, UserName, OdbcDriver;
+    // Oracle: the service name or the SID the server is reached by.
+    QString ServiceName, SID;
+    // The Qt driver that carries the dialect, empty for the engine's own.
+    // Only QPSQL for Oracle's dialect, and only in the tests (see
+    // TDialect::For).
+    QString QtDriver;
     // SQL Server: Encrypt and TrustServerCertificate of Microsoft's driver 18
     // (FreeTDS takes Encrypt as its encryption level); empty: the driver's own.
     QString Encrypt, TrustServerCertificate;
@@ -75,6 +81,10 @@ public:
 
     // Runs a statement that returns no rows; the number of rows affected.
     int ExecSQL(const QString &sql, const TParams &params = TParams());
+    // Runs a statement as it is written, without reading parameters in it
+    // or resolving conditional blocks: a definition whose body uses ':' for
+    // names of its own (an Oracle trigger's :NEW).
+    void ExecSQLText(const QString &sql);
     // Runs a statement and reads all its rows.
     TDataPacket OpenSQL(const QString &sql, const TParams &params = TParams());
     // The same rows held by column (the packet's store), a few bytes a cell,
@@ -94,7 +104,7 @@ public:
 private:
     TDataPacket Read(const QString &sql, const TParams &params, bool byColumn);
     struct Statement;
-    Statement &Prepared(const QString &sql);
+    Statement &Prepared(const QString &sql, const TParams &params);
     void Bind(Statement &st, const TParams &params);
     bool Run(Statement &st, const TParams &params);
     // EDatabaseUnavailable, after closing the connection so that the next

@@ -83,6 +83,17 @@ TConnectionAlias TConnectionAlias::Read(const QString &alias, const QString &ini
     a.odbcDriver = ini.ReadString(alias, QStringLiteral("OdbcDriver"), QString());
     a.encrypt = ini.ReadString(alias, QStringLiteral("Encrypt"), QString());
     a.trustServerCertificate = ini.ReadString(alias, QStringLiteral("TrustServerCertificate"), QString());
+    a.serviceName = ini.ReadString(alias, QStringLiteral("ServiceName"), QString());
+    a.sid = ini.ReadString(alias, QStringLiteral("SID"), QString());
+    if (!a.serviceName.isEmpty() && !a.sid.isEmpty())
+        throw EDatabaseError(QStringLiteral("El alias de conexión '%1' de %2 lleva ServiceName y SID: una conexión a "
+                                            "Oracle se hace por uno de los dos")
+                                 .arg(alias, path));
+    a.qtDriver = ini.ReadString(alias, QStringLiteral("QtDriver"), QString());
+    if (!a.qtDriver.isEmpty() && !TDialect::For(a.dbmsType, a.qtDriver))
+        throw EDatabaseError(QStringLiteral("El alias de conexión '%1' de %2 pide el controlador de Qt %3 para %4: solo "
+                                            "las pruebas llevan ORA sobre QPSQL (VALTIQ_TEST_ORACLE_OVER_QPSQL=1)")
+                                 .arg(alias, path, a.qtDriver, a.driver));
     // Seconds, 0 for no limit; a statement's limit is kept below what a
     // server counts in milliseconds.
     const auto seconds = [&](const QString &key, int &value) {
@@ -117,6 +128,9 @@ void TConnectionAlias::ApplyTo(TConnection &c) const
     c.Encrypt = encrypt;
     c.TrustServerCertificate = trustServerCertificate;
     c.PgTls = pgTls;
+    c.ServiceName = serviceName;
+    c.SID = sid;
+    c.QtDriver = qtDriver;
     c.CreateMissingFile = false;
     c.Timeouts = timeouts;
     c.SettingsOrigin = QStringLiteral("del alias '%1' en %2").arg(name, file);

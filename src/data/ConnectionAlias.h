@@ -8,9 +8,11 @@
 // root holds one section per alias with Driver (SQLITE, PG, MSSQL, ORA),
 // Database, Server, Port and, for SQL Server, OdbcDriver, Encrypt and
 // TrustServerCertificate, for PostgreSQL SSLMode, SSLRootCert, SSLCert,
-// SSLKey and SSLCrl. A relative SQLite file or certificate file is taken
-// under the suite root. User and password never live there:
-// they come from the session.
+// SSLKey and SSLCrl, for Oracle ServiceName or SID (docs/oracle.md).
+// QtDriver=QPSQL carries Oracle's dialect to the tests' Oracle-mode engine
+// and is refused unless VALTIQ_TEST_ORACLE_OVER_QPSQL=1. A relative SQLite
+// file or certificate file is taken under the suite root. User and password
+// never live there: they come from the session.
 struct TConnectionAlias
 {
     QString name;
@@ -24,6 +26,9 @@ struct TConnectionAlias
     QString encrypt;
     QString trustServerCertificate;
     TPgTls pgTls;
+    QString serviceName;
+    QString sid;
+    QString qtDriver;
     // ConnectTimeout, StatementTimeout and KeepAliveIdle, in seconds.
     TServerTimeouts timeouts;
 

@@ -1,6 +1,7 @@
 #include "data/Dialect.h"
 
 #include "data/OracleDialect.h"
+#include "data/OracleOverPgDialect.h"
 #include "data/PostgreSqlDialect.h"
 #include "data/SqlServerDialect.h"
 #include "data/SqliteDialect.h"
@@ -22,6 +23,23 @@ const TDialect *TDialect::For(TDbmsType type)
     case TDbmsType::Oracle: return &oracle;
     case TDbmsType::Unknown: break;
     }
+    return nullptr;
+}
+
+bool TDialect::OracleOverQpsqlAllowed()
+{
+    return qEnvironmentVariable("VALTIQ_TEST_ORACLE_OVER_QPSQL") == QLatin1String("1");
+}
+
+const TDialect *TDialect::For(TDbmsType type, const QString &qtDriver)
+{
+    const TDialect *own = For(type);
+    if (qtDriver.isEmpty() || (own && qtDriver.compare(own->QtDriver(), Qt::CaseInsensitive) == 0))
+        return own;
+    static const TOracleOverPgDialect oracleOverPg;
+    if (type == TDbmsType::Oracle && qtDriver.compare(oracleOverPg.QtDriver(), Qt::CaseInsensitive) == 0 &&
+        OracleOverQpsqlAllowed())
+        return &oracleOverPg;
     return nullptr;
 }
 

@@ -61,6 +61,10 @@ struct TConnectTarget
     QString encrypt;
     QString trustServerCertificate;
     TPgTls pgTls;
+    // Oracle: the database's service name, or the instance's SID, reached
+    // on `server`; at most one of them.
+    QString serviceName;
+    QString sid;
     TServerTimeouts timeouts;
 };
 
@@ -89,6 +93,13 @@ public:
 
     // The dialect of an engine; null for Unknown.
     static const TDialect *For(TDbmsType type);
+    // The dialect of an engine reached through the Qt driver `qtDriver`
+    // instead of its own (empty: its own). Only Oracle's dialect over QPSQL,
+    // on an engine with an Oracle mode, exists besides the engines' own, and
+    // only while VALTIQ_TEST_ORACLE_OVER_QPSQL=1; null for any other pair.
+    static const TDialect *For(TDbmsType type, const QString &qtDriver);
+    // Whether the environment allows Oracle's dialect over QPSQL.
+    static bool OracleOverQpsqlAllowed();
 
     virtual TDbmsType Type() const = 0;
     // The suite's name of the engine ("SQLITE", "PG", "MSSQL", "ORA").
@@ -148,8 +159,14 @@ public:
         return QStringLiteral("ROLLBACK TO SAVEPOINT ") + name;
     }
 
+    // Whether one INSERT may carry several rows (VALUES (...), (...)).
+    virtual bool InsertsManyRowsAtOnce() const { return true; }
+
     // ---- values
 
+    // The placeholder of a moment parameter in the statement sent, '?' by
+    // default: the engine converts the bound value itself.
+    virtual QString MomentPlaceholder() const { return QStringLiteral("?"); }
     // A moment as a bound parameter. By default its wall-clock text
     // yyyy-MM-dd HH:mm:ss[.zzz]: a Qt date-time would travel with the
     // machine's zone offset and shift by the difference with the session's.
@@ -179,6 +196,12 @@ public:
         (void)error;
         return TConnectFailure::Other;
     }
+    // Whether `error` refuses to create an object (table, index, sequence)
+    // because one of that name exists.
+    virtual bool IsObjectThatExists(const QSqlError &) const { return false; }
+    // Whether `error` refuses a text longer than its column or the engine's
+    // texts hold.
+    virtual bool IsValueTooLong(const QSqlError &) const { return false; }
 
     // ---- schema and maintenance
 
@@ -187,6 +210,10 @@ public:
     virtual QString SchemaName() const = 0;
     // Run inside the schema's transaction before its statements.
     virtual QStringList SchemaPreamble() const { return {}; }
+    // Whether the schema's statements run in one transaction. Where the
+    // engine's definitions commit by themselves, each runs on its own and
+    // one whose object exists is passed over (IsObjectThatExists).
+    virtual bool SchemaInOneTransaction() const { return true; }
     // Fresh planner statistics of a table; none where the engine keeps them
     // itself.
     virtual QStringList StatisticsStatements(const QString &table) const;

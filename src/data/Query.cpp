@@ -131,6 +131,7 @@ int TQuery::InsertPending(const QString &insert, TParams &params, const std::vec
     const QString savepoint = QStringLiteral("valtiq_apply_row");
     const QString release = dialect.ReleaseSavepointStatement(savepoint);
     int failed = 0;
+    m_applyError.clear();
     for (size_t r = 0; r < m_pending.size(); ++r) {
         const TRow &row = m_pending[r].values;
         for (size_t k = 0; k < written.size(); ++k)
@@ -142,7 +143,9 @@ int TQuery::InsertPending(const QString &insert, TParams &params, const std::vec
             if (savepoints && !release.isEmpty())
                 m_connection->ExecSQL(release);
             inserted[r] = true;
-        } catch (const EDatabaseError &) {
+        } catch (const EDatabaseError &e) {
+            if (m_applyError.isEmpty())
+                m_applyError = e.Message();
             if (savepoints)
                 m_connection->ExecSQL(dialect.RollbackToSavepointStatement(savepoint));
             ++failed;

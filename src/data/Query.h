@@ -51,6 +51,9 @@ public:
     // passed. Inside the caller's transaction every row stays pending until
     // CommitUpdates, as the caller may still roll back.
     int ApplyUpdates(int maxErrors = -1);
+    // The message of the first row that failed in the last ApplyUpdates,
+    // empty when none did.
+    const QString &ApplyError() const { return m_applyError; }
     // Marks the pending rows as done.
     void CommitUpdates() { m_pending.clear(); }
     // The table the statement reads, which cached inserts go to.
@@ -80,4 +83,5 @@ private:
     int m_rowsAffected = 0;
     bool m_cachedUpdates = false;
     std::vector<PendingRow> m_pending;
+    QString m_applyError;
 };

@@ -72,7 +72,9 @@ public:
     void GrabarLogQ2(const QString &pStMenErro);
     void GrabarLogCli(const Variant &pVaCodigo, const QString &pStMenErro);
     void GrabarLogQ2Cli(const QString &pStMenErro);
-    // Stores the cached entries in one transaction.
+    // Stores the cached entries in one transaction. When that fails, nothing
+    // of it is kept, the entries stay pending for the next apply, and the
+    // failure is raised ("Error AplicarLogCache: ...").
     void AplicarLogCache();
     void CerrarLog(TDateTime pDtHorInic, TDateTime &pDtHorFina);
     // Adds the entries of an XML data packet (field TEX_EROR) to the list.

@@ -94,6 +94,12 @@ void TDtmGnLibre::WriteToDatabase(const QString &entry, const QString &cutEntry)
             p.ParamByName(QStringLiteral("PIN_RMT_THRD")).SetAsInteger(gInRmtThrd);
             QryUpdGnDloge->ExecSQL();
         }
+    } catch (EDatabaseValueTooLong &e) {
+        // The row keeps what it had; the caller is told why, in words.
+        e.SetMessage(QStringLiteral("Error GrabarLog: La entrada no cabe en el registro del log de errores (columna "
+                                    "TXT_ERRO de GN_DLOGE); no se guardó. %1")
+                         .arg(e.Message()));
+        throw;
     } catch (Exception &e) {
         e.Prefix(QStringLiteral("Error GrabarLog: "));
         throw;
@@ -144,25 +150,35 @@ void TDtmGnLibre::AplicarLogCache()
     TConnection *connection = cache.Connection();
     if (!connection)
         return;
+    // A batch that fails keeps nothing: its rows stay pending for the next
+    // apply, the connection is free for other work, and the caller is told.
+    const int pending = cache.ChangeCount();
+    int failed = 0;
     try {
         if (connection->InTransaction())
             connection->Rollback();
         connection->StartTransaction();
-        const int failed = cache.ApplyUpdates(-1);
+        failed = cache.ApplyUpdates(-1);
         if (failed == 0) {
             cache.CommitUpdates();
             connection->Commit();
         } else {
-            // Nothing of a failed batch is kept; the rows stay pending for
-            // the next apply, and the connection is free for other work.
             connection->Rollback();
         }
-    } catch (const Exception &) {
+    } catch (Exception &e) {
         try {
             if (connection->InTransaction())
                 connection->Rollback();
         } catch (const Exception &) {}
+        e.Prefix(QStringLiteral("Error AplicarLogCache: las %1 entradas del log de errores siguen pendientes: ").arg(pending));
+        throw;
     }
+    if (failed > 0)
+        throw EDatabaseError(QStringLiteral("Error AplicarLogCache: %1 de %2 entradas del log de errores no se pudieron "
+                                            "guardar; las %2 siguen pendientes: %3")
+                                 .arg(failed)
+                                 .arg(pending)
+                                 .arg(cache.ApplyError()));
 }
 
 void TDtmGnLibre::CerrarLog(TDateTime, TDateTime &pDtHorFina)

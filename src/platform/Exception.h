@@ -53,6 +53,10 @@ VALTIQ_EXCEPTION(EDatabaseUnavailable, EDatabaseError);
 // The database server refused the user name or the password of a login;
 // the same login tried again is refused again.
 VALTIQ_EXCEPTION(EDatabaseLoginRefused, EDatabaseError);
+// A text longer than its column, or the engine's texts, can hold.
+VALTIQ_EXCEPTION(EDatabaseValueTooLong, EDatabaseError);
+// An object to create (table, index, sequence) exists already.
+VALTIQ_EXCEPTION(EDatabaseObjectExists, EDatabaseError);
 // A variant that cannot take the kind asked of it.
 VALTIQ_EXCEPTION(EVariantError, Exception);
 VALTIQ_EXCEPTION(EVariantTypeCastError, EVariantError);

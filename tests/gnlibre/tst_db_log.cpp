@@ -307,7 +307,14 @@ private slots:
         m_lib->GrabarLog(Variant(int32_t(1)), QStringLiteral("uno"));
         m_lib->GrabarLog(Variant(int32_t(2)), QStringLiteral("dos"));
         m_data.Db().ExecSQL(QStringLiteral("DROP TABLE GN_DLOGE"));
-        m_lib->AplicarLogCache(); // not raised to the caller
+        // The caller is told, and nothing is lost.
+        try {
+            m_lib->AplicarLogCache();
+            QFAIL("a failed apply was not reported");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Error AplicarLogCache: 2 de 2 entradas")), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(QStringLiteral("gn_dloge"), Qt::CaseInsensitive), qPrintable(e.Message()));
+        }
         QVERIFY(!m_data.Db().InTransaction());
         QCOMPARE(m_lib->QryInsGnDlogeCache->ChangeCount(), 2);
         TSchema::Create(m_data.Db());

@@ -19,24 +19,30 @@ constexpr int MaxRowsServer = 100;
 TBulkInsert::TBulkInsert(TConnection &connection, const QString &table, const QStringList &columns)
     : m_connection(connection), m_table(table), m_columns(columns)
 {
-    const bool embedded = connection.Dialect().Embedded();
-    m_rowsPerStatement = std::clamp(MaxParameters / static_cast<int>(std::max<qsizetype>(columns.size(), 1)), 1,
-                                    embedded ? MaxRowsEmbedded : MaxRowsServer);
+    const TDialect &dialect = connection.Dialect();
+    m_rowsPerStatement = dialect.InsertsManyRowsAtOnce()
+                             ? std::clamp(MaxParameters / static_cast<int>(std::max<qsizetype>(columns.size(), 1)), 1,
+                                          dialect.Embedded() ? MaxRowsEmbedded : MaxRowsServer)
+                             : 1;
     m_pending.reserve(size_t(m_rowsPerStatement * columns.size()));
 }
 
 TBulkInsert::~TBulkInsert() = default;
 
-QVariant TBulkInsert::Moment(const TConnection &connection, TDateTime value)
+QVariant TBulkInsert::Moment(TDateTime value)
 {
-    return connection.Dialect().BindMoment(DateTimeToQDateTime(value));
+    return DateTimeToQDateTime(value);
 }
 
-QString TBulkInsert::Statement(int rows) const
+QString TBulkInsert::Statement(int rows, const QString &moments) const
 {
+    const QString momentPlaceholder = m_connection.Dialect().MomentPlaceholder();
     QString one = QStringLiteral("(");
-    for (qsizetype c = 0; c < m_columns.size(); ++c)
-        one += c ? QStringLiteral(", ?") : QStringLiteral("?");
+    for (qsizetype c = 0; c < m_columns.size(); ++c) {
+        if (c)
+            one += QStringLiteral(", ");
+        one += moments[c] == QLatin1Char('m') ? momentPlaceholder : QStringLiteral("?");
+    }
     one += QLatin1Char(')');
     QStringList values;
     for (int r = 0; r < rows; ++r)
@@ -64,23 +70,34 @@ void TBulkInsert::Flush()
 
 void TBulkInsert::Write(int rows)
 {
+    // The columns that hold moments in this batch take the dialect's
+    // placeholder of a moment.
+    const qsizetype columns = m_columns.size();
+    QString moments(columns, QLatin1Char('-'));
+    for (size_t i = 0; i < m_pending.size(); ++i)
+        if (m_pending[i].typeId() == QMetaType::QDateTime)
+            moments[qsizetype(i) % columns] = QLatin1Char('m');
     QSqlQuery partial(m_connection.SqlDatabase());
     QSqlQuery *q = &partial;
     if (rows == m_rowsPerStatement) {
-        if (!m_full) {
+        if (!m_full || m_fullMoments != moments) {
+            m_fullMoments = moments;
             m_full = std::make_unique<QSqlQuery>(m_connection.SqlDatabase());
-            if (!m_full->prepare(Statement(rows))) {
+            if (!m_full->prepare(Statement(rows, moments))) {
                 const QString error = m_full->lastError().text();
                 m_full.reset();
                 throw EDatabaseError(QStringLiteral("Cannot insert into %1: %2").arg(m_table, error.trimmed()));
             }
         }
         q = m_full.get();
-    } else if (!partial.prepare(Statement(rows))) {
+    } else if (!partial.prepare(Statement(rows, moments))) {
         throw EDatabaseError(QStringLiteral("Cannot insert into %1: %2").arg(m_table, partial.lastError().text().trimmed()));
     }
+    const TDialect &dialect = m_connection.Dialect();
     for (size_t i = 0; i < m_pending.size(); ++i)
-        q->bindValue(static_cast<int>(i), m_pending[i]);
+        q->bindValue(static_cast<int>(i), m_pending[i].typeId() == QMetaType::QDateTime
+                                              ? dialect.BindMoment(m_pending[i].toDateTime())
+                                              : m_pending[i]);
     if (!q->exec())
         throw EDatabaseError(QStringLiteral("Cannot insert into %1: %2").arg(m_table, q->lastError().text().trimmed()));
     q->finish();

@@ -13,8 +13,9 @@
 class TConnection;
 
 // Inserts many rows into one table fast: rows are gathered and written
-// several at a time by one prepared multi-row INSERT, with positional
-// parameters, on the connection's database. Used by the demo data, inside
+// several at a time by one prepared multi-row INSERT (one at a time where
+// the engine takes no such INSERT), with positional parameters, on the
+// connection's database. Used by the demo data, inside
 // the caller's transaction.
 class TBulkInsert
 {
@@ -29,11 +30,12 @@ public:
     void Flush();
     qint64 Count() const { return m_count; }
 
-    // A moment as this connection's dialect binds it.
-    static QVariant Moment(const TConnection &connection, TDateTime value);
+    // A moment, bound as the connection's dialect binds moments.
+    static QVariant Moment(TDateTime value);
 
 private:
-    QString Statement(int rows) const;
+    // `moments` has an 'm' for each column that holds moments.
+    QString Statement(int rows, const QString &moments) const;
     void Write(int rows);
 
     TConnection &m_connection;
@@ -42,5 +44,6 @@ private:
     int m_rowsPerStatement = 1;
     std::vector<QVariant> m_pending;
     std::unique_ptr<QSqlQuery> m_full; // the statement of a full batch
+    QString m_fullMoments;             // its columns of moments
     qint64 m_count = 0;
 };

@@ -276,7 +276,7 @@ public:
     TDemoSummary Run();
 
 private:
-    QVariant Moment(TDateTime t) const { return TBulkInsert::Moment(m_c, t); }
+    QVariant Moment(TDateTime t) const { return TBulkInsert::Moment(t); }
     QVariant Day(int day) const { return Moment(EncodeDate(m_o.year, m_o.month, day)); }
     void Count(const QString &table, int64_t rows) { m_summary.rows.append({table, rows}); }
 
