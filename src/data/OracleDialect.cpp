@@ -129,6 +129,18 @@ bool TOracleDialect::IsFailureOfTheDatabase(const QSqlError &error, const QSqlDa
     return ok && OraOfTheDatabase(code);
 }
 
+TConnectFailure TOracleDialect::ConnectFailureOf(const QSqlError &error) const
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (!ok)
+        return TConnectFailure::Other;
+    // Invalid user or password, a null password, a locked or expired account.
+    if (code == 1017 || code == 1005 || code == 28000 || code == 28001)
+        return TConnectFailure::LoginRefused;
+    return OraOfTheDatabase(code) ? TConnectFailure::ServerUnreachable : TConnectFailure::Other;
+}
+
 bool TOracleDialect::IsObjectThatExists(const QSqlError &error) const
 {
     // 955: name already used by an existing object; 1408: such column list

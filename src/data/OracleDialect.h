@@ -33,6 +33,7 @@ public:
     QVariant BindNull(TFieldType declared) const override;
 
     bool IsFailureOfTheDatabase(const QSqlError &error, const QSqlDatabase &db, const QSqlQuery *query) const override;
+    TConnectFailure ConnectFailureOf(const QSqlError &error) const override;
     bool IsObjectThatExists(const QSqlError &error) const override;
     bool IsValueTooLong(const QSqlError &error) const override;
 

@@ -132,6 +132,11 @@ bool TOracleOverPgDialect::IsFailureOfTheDatabase(const QSqlError &error, const 
     return Transport().IsFailureOfTheDatabase(error, db, query);
 }
 
+TConnectFailure TOracleOverPgDialect::ConnectFailureOf(const QSqlError &error) const
+{
+    return Transport().ConnectFailureOf(error);
+}
+
 bool TOracleOverPgDialect::IsObjectThatExists(const QSqlError &error) const
 {
     // duplicate_table (42P07, relations and indexes), duplicate_object.

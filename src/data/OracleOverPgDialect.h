@@ -30,6 +30,7 @@ public:
     std::unique_ptr<TRowReader> RowReader(QSqlQuery &query) const override;
 
     bool IsFailureOfTheDatabase(const QSqlError &error, const QSqlDatabase &db, const QSqlQuery *query) const override;
+    TConnectFailure ConnectFailureOf(const QSqlError &error) const override;
     bool IsObjectThatExists(const QSqlError &error) const override;
     bool IsValueTooLong(const QSqlError &error) const override;
 

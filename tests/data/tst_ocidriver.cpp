@@ -63,7 +63,8 @@ private slots:
 
     void failuresAreRecognised_data();
     void failuresAreRecognised();
-    void lostListenerAtConnectIsAFailureOfTheDatabase();
+    void connectFailuresAreTold_data();
+    void connectFailuresAreTold();
     void noWatchdogActionThroughQoci();
 };
 
@@ -289,13 +290,38 @@ void TstOciDriver::failuresAreRecognised()
     QCOMPARE(c.Connected(), kind != QLatin1String("unavailable"));
 }
 
-void TstOciDriver::lostListenerAtConnectIsAFailureOfTheDatabase()
+void TstOciDriver::connectFailuresAreTold_data()
 {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("ORA-12541 no listener") << 12541 << "unavailable";
+    QTest::newRow("ORA-12514 service unknown to the listener") << 12514 << "unavailable";
+    QTest::newRow("ORA-01034 not available") << 1034 << "unavailable";
+    QTest::newRow("ORA-01017 invalid user or password") << 1017 << "login";
+    QTest::newRow("ORA-28000 account locked") << 28000 << "login";
+    QTest::newRow("ORA-01045 no CREATE SESSION") << 1045 << "other";
+}
+
+void TstOciDriver::connectFailuresAreTold()
+{
+    QFETCH(int, number);
+    QFETCH(QString, kind);
     QTemporaryDir dir;
     TConnection c;
     RecordingOci::Recorded().failNextOpen =
-        RecordingOci::OraError(12541, QStringLiteral("TNS:no listener"), QSqlError::ConnectionError);
-    QVERIFY_THROWS_EXCEPTION(EDatabaseUnavailable, ConnectThrough(dir, QStringLiteral("Server=db01\nServiceName=nomina\n"), c));
+        RecordingOci::OraError(number, QStringLiteral("as Oracle says it"), QSqlError::ConnectionError);
+    QString caught;
+    try {
+        ConnectThrough(dir, QStringLiteral("Server=db01\nServiceName=nomina\n"), c);
+    } catch (const EDatabaseUnavailable &) {
+        caught = QStringLiteral("unavailable");
+    } catch (const EDatabaseLoginRefused &e) {
+        caught = QStringLiteral("login");
+        QVERIFY2(!e.Message().contains(QStringLiteral("s3creta")), qPrintable(e.Message()));
+    } catch (const EDatabaseError &) {
+        caught = QStringLiteral("other");
+    }
+    QCOMPARE(caught, kind);
     QVERIFY(!c.Connected());
 }
 
