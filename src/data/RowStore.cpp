@@ -271,15 +271,20 @@ bool TRowStore::SetKnownText(int row, int column, std::string_view utf8)
     Column &c = m_columns[static_cast<size_t>(column)];
     if (c.mixed || !c.sharesTexts || (c.kind != Variant::Kind::String && c.kind != Variant::Kind::Null))
         return false;
-    const auto found = m_sharedByBytes.find(utf8);
-    if (found == m_sharedByBytes.end())
-        return false;
+    if (!c.hasLastKnown || c.lastKnownBytes != utf8) {
+        const auto found = m_sharedByBytes.find(utf8);
+        if (found == m_sharedByBytes.end())
+            return false;
+        c.hasLastKnown = true;
+        c.lastKnownIndex = found->second;
+        c.lastKnownBytes.assign(utf8);
+    }
     ++c.textsSeen;
     ++c.textsShared;
     c.kind = Variant::Kind::String;
     const auto r = static_cast<size_t>(row);
     c.states[r] = State::Value;
-    PutCell(c, r, SharedBit | found->second);
+    PutCell(c, r, SharedBit | c.lastKnownIndex);
     return true;
 }
 

@@ -69,6 +69,12 @@ private:
         // a cell (`narrow`); the column widens to eight at the first value
         // that does not.
         bool narrow = true;
+        // The last text found by its bytes: a column's texts often repeat
+        // from one row to the next (a date, a code, a state), and then cost
+        // a comparison, not a hash lookup.
+        bool hasLastKnown = false;
+        uint32_t lastKnownIndex = 0;
+        std::string lastKnownBytes;
         TBlockVector<State> states;
         TBlockVector<uint32_t> narrowCells;
         TBlockVector<uint64_t> cells;
