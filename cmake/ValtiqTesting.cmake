@@ -1,6 +1,7 @@
 # One Qt Test executable per tests/<layer>/tst_*.cpp. Files named tst_db_*.cpp
-# run twice: on a SQLite file, and on PostgreSQL when the test run has a server
-# (VALTIQ_TEST_PG_PORT set by ./run test).
+# run three times: on a SQLite file, on PostgreSQL when the test run has a
+# server (VALTIQ_TEST_PG_PORT set by ./run test), and in Oracle's dialect on
+# the Oracle-mode engine when the run has one (VALTIQ_TEST_ORA_PORT).
 function(valtiq_layer_tests layer)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
@@ -19,6 +20,8 @@ function(valtiq_layer_tests layer)
       set_tests_properties(${exe}_sqlite PROPERTIES ENVIRONMENT "${env};VALTIQ_TEST_DRIVER=SQLITE" LABELS "db;sqlite")
       add_test(NAME ${exe}_pg COMMAND ${exe})
       set_tests_properties(${exe}_pg PROPERTIES ENVIRONMENT "${env};VALTIQ_TEST_DRIVER=PG" LABELS "db;pg")
+      add_test(NAME ${exe}_ora COMMAND ${exe})
+      set_tests_properties(${exe}_ora PROPERTIES ENVIRONMENT "${env};VALTIQ_TEST_DRIVER=ORA" LABELS "db;ora")
     else()
       add_test(NAME ${exe} COMMAND ${exe})
       set_tests_properties(${exe} PROPERTIES ENVIRONMENT "${env}")

@@ -211,7 +211,7 @@ void TstHost::companyNotInTheMasterTouchesNothing()
 
 void TstHost::missingSqliteFileIsNotCreated()
 {
-    if (TestSuite::IsPg())
+    if (TestSuite::IsServer())
         QSKIP("a server database has no file");
     const QString missing = m_root->Path(QStringLiteral("Datos/falta.db"));
     TestSuite::WriteFile(m_root->Path(QStringLiteral("Version/Conexiones.ini")),
@@ -499,7 +499,7 @@ void TstHost::passwordFromATerminalIsNotEchoed()
 {
     int master = -1, slave = -1;
     QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    const QString password = TestSuite::IsPg() ? m_root->Password() : QStringLiteral("Tty-S3cret-7731");
+    const QString password = TestSuite::IsServer() ? m_root->Password() : QStringLiteral("Tty-S3cret-7731");
     QProcess p;
     QProcessEnvironment env = HostEnvironment(*m_root);
     env.remove(QStringLiteral("VALTIQ_PASSWORD"));

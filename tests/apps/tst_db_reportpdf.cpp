@@ -35,7 +35,9 @@ QStringList ExpectedEntries(TConnection &c)
         "AND NOT EXISTS (SELECT 1 FROM gn_terce t WHERE t.cod_empr = 1 AND t.cod_terc = m.COD_TERC)"));
     for (const TRow &row : thirds.rows)
         out << QStringLiteral("Tercero no Existe en Maestro de Tercero. [%1]").arg(row.at(0).AsInt64());
-    const TDataPacket empty = c.OpenSQL(QStringLiteral("SELECT COUNT(*) FROM nm_ncmov WHERE CAM_RELA = ''"));
+    // Oracle keeps the empty text as NULL.
+    const TDataPacket empty = c.OpenSQL(TestSuite::IsOra() ? QStringLiteral("SELECT COUNT(*) FROM nm_ncmov WHERE CAM_RELA IS NULL")
+                                                           : QStringLiteral("SELECT COUNT(*) FROM nm_ncmov WHERE CAM_RELA = ''"));
     if (empty.rows.at(0).at(0).AsInt64() > 0)
         out << QStringLiteral("'' no es un número entero válido");
     return out;

@@ -76,7 +76,12 @@ const char *const MissingThirdPartySql =
     "SELECT COUNT(*) FROM nm_ncmov m JOIN nm_ncmco c ON c.COD_EMPR = 1 AND c.COD_CUEN = m.COD_CUEN "
     "AND c.COD_CONT = m.COD_CONT WHERE c.MAN_TERC = 'S' AND NOT EXISTS (SELECT 1 FROM gn_terce t "
     "WHERE t.cod_empr = 1 AND t.cod_terc = m.COD_TERC)";
-const char *const EmptyRelatedSql = "SELECT COUNT(*) FROM nm_ncmov WHERE CAM_RELA = ''";
+// Oracle keeps the empty text as NULL.
+QString EmptyRelatedSql()
+{
+    return TestSuite::IsOra() ? QStringLiteral("SELECT COUNT(*) FROM nm_ncmov WHERE CAM_RELA IS NULL")
+                              : QStringLiteral("SELECT COUNT(*) FROM nm_ncmov WHERE CAM_RELA = ''");
+}
 
 } // namespace
 
@@ -130,7 +135,7 @@ void TstValtiqDb::cleanup()
 // On the server a command signs in as the test role.
 Outcome TstValtiqDb::Run(QStringList args) const
 {
-    if (TestSuite::IsPg() && args.size() > 1 && !args[0].startsWith(QLatin1Char('-')))
+    if (TestSuite::IsServer() && args.size() > 1 && !args[0].startsWith(QLatin1Char('-')))
         args << QStringLiteral("--user") << m_root->User();
     return TestSuite::RunProgram(*m_root, QStringLiteral("valtiq-db"), args);
 }
@@ -159,7 +164,7 @@ void TstValtiqDb::initTwiceIsHarmless()
 
 void TstValtiqDb::initCreatesTheSqliteFolder()
 {
-    if (TestSuite::IsPg())
+    if (TestSuite::IsServer())
         QSKIP("a server database has no file");
     TestSuite::WriteFile(m_root->Path(QStringLiteral("Version/Conexiones.ini")),
                          QStringLiteral("[NUEVA]\nDriver=SQLITE\nDatabase=Datos/nuevos/nomina.db\n"));
@@ -222,7 +227,7 @@ void TstValtiqDb::demoShape()
     QCOMPARE(CountOf(*m_db, QString::fromLatin1(MissingAccountSql)), 0);
     QCOMPARE(CountOf(*m_db, QString::fromLatin1(MissingThirdPartySql)), 0);
     QCOMPARE(CountOf(*m_db, QString::fromLatin1(MissingAccountSql).replace(QLatin1String("COD_EMPR = 1"), QLatin1String("COD_EMPR = 2"))), 0);
-    QCOMPARE(CountOf(*m_db, QString::fromLatin1(EmptyRelatedSql)), 0);
+    QCOMPARE(CountOf(*m_db, EmptyRelatedSql()), 0);
 
     // Third parties of the four types, on accounts that carry them.
     for (const char *type : {"C", "N", "E", "T"}) {
@@ -285,7 +290,7 @@ void TstValtiqDb::withErrorsAddsFailingMovements()
     QCOMPARE(CountOf(*m_db, QStringLiteral("SELECT COUNT(*) FROM nm_ncmov")), 503);
     QCOMPARE(CountOf(*m_db, QString::fromLatin1(MissingAccountSql)), 1);
     QCOMPARE(CountOf(*m_db, QString::fromLatin1(MissingThirdPartySql)), 1);
-    QCOMPARE(CountOf(*m_db, QString::fromLatin1(EmptyRelatedSql)), 1);
+    QCOMPARE(CountOf(*m_db, EmptyRelatedSql()), 1);
     // The default month is the current one.
     const QDate today = QDate::currentDate();
     TParams range;
@@ -373,7 +378,7 @@ void TstValtiqDb::demoKeepsRowsItDidNotWrite()
 
 void TstValtiqDb::initLaysOutTheSuiteRoot()
 {
-    if (TestSuite::IsPg())
+    if (TestSuite::IsServer())
         QSKIP("the alias it writes is an embedded one");
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("Valtiq"));
@@ -434,7 +439,7 @@ void TstValtiqDb::badAliasNamesAliasAndFile()
 void TstValtiqDb::passwordFromStdinAndNeverShown()
 {
     VALTIQ_REQUIRE_DATABASE();
-    if (!TestSuite::IsPg())
+    if (!TestSuite::IsServer())
         QSKIP("an embedded SQLite file has no login");
     Connect();
     auto run = [&](const QString &stdinText, const QString &envPassword) {

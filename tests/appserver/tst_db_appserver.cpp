@@ -239,6 +239,8 @@ void TstAppServer::movementsByDateReadTheirIndex_data()
 
 void TstAppServer::movementsByDateReadTheirIndex()
 {
+    if (TestSuite::IsOra())
+        QSKIP("the Oracle-mode engine plans as PostgreSQL does: Oracle's plans are not checked here");
     QFETCH(QString, statement);
     QFETCH(QString, pgPlan);
     QFETCH(QString, sqlitePlan);
@@ -304,7 +306,7 @@ void TstAppServer::serverSessionIsSetForLargeReads()
     QFETCH(bool, pg);
     QFETCH(QString, statement);
     QFETCH(QString, expected);
-    if (pg != TestSuite::IsPg())
+    if (TestSuite::IsOra() || pg != TestSuite::IsPg())
         QSKIP("a setting of the other engine's sessions");
     // Through the server's own connection, as the export's statements run.
     const TDataPacket p = m_server->GetRecords(QStringLiteral("DtsPTemporal"), statement, TParams());
@@ -593,7 +595,7 @@ void TstAppServer::badAliasNamesAliasAndFile()
 
 void TstAppServer::badLoginNeverShowsPassword()
 {
-    if (!TestSuite::IsPg())
+    if (!TestSuite::IsServer())
         QSKIP("an embedded SQLite file has no login");
     const QString secret = QStringLiteral("Wr0ng-S3cret-7781");
     try {

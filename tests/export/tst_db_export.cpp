@@ -451,7 +451,7 @@ void TstExport::fullDiskKeepsThePreviousFile()
 
 void TstExport::statementOverItsLimitEndsTheRun()
 {
-    if (!TestSuite::IsPg())
+    if (!TestSuite::IsServer())
         QSKIP("needs a database server");
     const QString path = FlatFile(*m_root, kJanuaryFile);
     QVERIFY(WriteBytes(path, kPreviousFile));

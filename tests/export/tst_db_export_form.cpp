@@ -589,7 +589,7 @@ void TstExportForm::runFailingHalfWayClosesFileAndWindow()
 
     // The form is idle again: with the table back, the next run is whole.
     const Outcome init = RunProgram(*m_root, QStringLiteral("valtiq-db"),
-                                    TestSuite::IsPg() ? QStringList{QStringLiteral("init"), QStringLiteral("--alias"),
+                                    TestSuite::IsServer() ? QStringList{QStringLiteral("init"), QStringLiteral("--alias"),
                                                                     m_root->Alias(), QStringLiteral("--user"), m_root->User()}
                                                       : QStringList{QStringLiteral("init"), QStringLiteral("--alias"),
                                                                     m_root->Alias()});
@@ -615,7 +615,7 @@ void TstExportForm::lostServerEndsTheRunAtOnce_data()
 void TstExportForm::lostServerEndsTheRunAtOnce()
 {
     QFETCH(bool, frozen);
-    if (!TestSuite::IsPg())
+    if (!TestSuite::IsServer())
         QSKIP("needs a database server");
     // Only the export's own server processes are touched, found by a name
     // of this test's own: other tests on the same server go on undisturbed.

@@ -128,7 +128,7 @@ void InsertOwnMasters(TConnection &db)
         db.ExecSQL(QStringLiteral("INSERT INTO gn_ccost (cod_empr, cod_ccos, nom_ccos) VALUES (1, :C, :N)"), p);
     }
     for (const QString &account : {QStringLiteral("5105\r\n01"), QStringLiteral("5105") + QChar(0) + QStringLiteral("02")}) {
-        if (TestSuite::IsPg() && account.contains(QChar(0)))
+        if (TestSuite::OnPgEngine() && account.contains(QChar(0)))
             continue; // a PostgreSQL text cannot hold a NUL
         TParams p;
         p.Add(TParam(QStringLiteral("A"))).SetAsString(account);
@@ -437,7 +437,7 @@ void TstLine::lineOfAGroup_data()
     QTest::newRow("line end in the account and a tab in the cost centre")
         << M{{10, Jan(31), "D", "5105\r\n01", none, 4, "1\t1", "101"}}
         << L{Line("5105  01", 4, none, "NIT", none, "-", 0, "1 1", admin)} << "";
-    if (!TestSuite::IsPg())
+    if (!TestSuite::OnPgEngine())
         QTest::newRow("NUL in the account") << M{{10, Jan(31), "D", "5105~02", none, 4, "101", "101"}}
                                             << L{Line("5105 02", 4, none, "NIT", none, "-", 0, "101", admin)} << "";
     // Characters outside the Basic Multilingual Plane are one '?' each, and

@@ -156,11 +156,13 @@ private slots:
         TConnection c;
         c.SetDriverName(driver);
         QCOMPARE(TDtmGnLibre::AfterConnectStatements(c.DbmsType()), statements);
-        // On the engine under test the set-up runs nothing and the connect
-        // goes through.
+        // On the engine under test the set-up runs (on Oracle's dialect its
+        // statement, nothing elsewhere) and the connect goes through.
         m_data.Root().Configure(*m_lib->DBGnLibre, false);
         QVERIFY(m_lib->DBGnLibre->Connected());
-        QCOMPARE(TDtmGnLibre::AfterConnectStatements(m_lib->DBGnLibre->DbmsType()), QStringList());
+        QCOMPARE(TDtmGnLibre::AfterConnectStatements(m_lib->DBGnLibre->DbmsType()),
+                 TestSuite::IsOra() ? QStringList{QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'")}
+                                    : QStringList());
     }
 
     void fullStartTakesTheMastersFormOfTheProgram()
@@ -176,7 +178,7 @@ private slots:
     void fullStartWithoutProgramTakesTheExecutable()
     {
         const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-        if (TestSuite::IsPg() && exe.size() > 8)
+        if (TestSuite::IsServer() && exe.size() > 8)
             QSKIP("the program master on this server holds codes of 8 characters; this executable's name is longer");
         TParams p;
         p.Add(TParam(QStringLiteral("P"), TFieldType::String)).SetAsString(exe.toUpper());
@@ -270,6 +272,29 @@ private slots:
             QVERIFY2(e.Message().startsWith(QStringLiteral("Error GrabarLog: ")), qPrintable(e.Message()));
         }
         QVERIFY(m_lib->gBoIndErro);
+    }
+
+    // A log whose TXT_ERRO is a VARCHAR2(4000), as older Oracle schemas
+    // have it: an entry that would take the row past it is refused in
+    // words, and the row keeps what it had.
+    void appendPastTheColumnIsRefusedInWords()
+    {
+        if (!TestSuite::IsOra())
+            QSKIP("the log's text has a size on Oracle schemas only");
+        // What the test engine takes for changing a column's type.
+        m_data.Db().ExecSQL(QStringLiteral("ALTER TABLE GN_DLOGE ALTER COLUMN TXT_ERRO TYPE VARCHAR2(4000)"));
+        FullStart();
+        const QString first(3000, QLatin1Char('a'));
+        m_lib->GrabarLogQ2(first);
+        try {
+            m_lib->GrabarLogQ2(QString(1500, QLatin1Char('b')));
+            QFAIL("an append past the column was not refused");
+        } catch (const EDatabaseValueTooLong &e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Error GrabarLog: La entrada no cabe en el registro del log de "
+                                                           "errores (columna TXT_ERRO de GN_DLOGE); no se guardó.")),
+                     qPrintable(e.Message()));
+        }
+        QCOMPARE(Texts(m_data.Db()), QStringList{first});
     }
 
     void cacheAppliesAtFiftyRows()
@@ -412,7 +437,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("header table missing") << QStringList{QStringLiteral("DROP TABLE GN_LOGPR")} << QStringLiteral("gn_logpr");
         QTest::newRow("header deletion refused by a trigger")
-            << (TestSuite::IsPg()
+            << (TestSuite::OnPgEngine()
                     ? QStringList{QStringLiteral("CREATE FUNCTION gn_logpr_keep() RETURNS trigger LANGUAGE plpgsql AS "
                                                  "'BEGIN RAISE EXCEPTION ''borrado rechazado''; END'"),
                                   QStringLiteral("CREATE TRIGGER gn_logpr_keep BEFORE DELETE ON GN_LOGPR "
@@ -449,7 +474,7 @@ private slots:
         // The server's connection is free again: once the cause is gone,
         // the cleanup goes through.
         if (failure.first().startsWith(QLatin1String("CREATE")))
-            m_data.Db().ExecSQL(QStringLiteral("DROP TRIGGER gn_logpr_keep") + (TestSuite::IsPg() ? QStringLiteral(" ON GN_LOGPR") : QString()));
+            m_data.Db().ExecSQL(QStringLiteral("DROP TRIGGER gn_logpr_keep") + (TestSuite::OnPgEngine() ? QStringLiteral(" ON GN_LOGPR") : QString()));
         else
             TSchema::Create(m_data.Db());
         m_lib->LimpiarLogErrores(&server, 1, 777, QStringLiteral("ADMIN"), Program);

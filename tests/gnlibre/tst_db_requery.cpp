@@ -129,7 +129,7 @@ void TstDbReQuery::cleanup()
 void TstDbReQuery::CreateTables()
 {
     m_db->ExecSQL(QStringLiteral("CREATE TABLE nm_nccon (cod_empr INTEGER, cod_cont VARCHAR(10), nom_cont VARCHAR(40))"));
-    m_db->ExecSQL(QStringLiteral("CREATE TABLE gn_terce (cod_empr INTEGER, cod_terc {IF SQLITE}REAL{fi}{IF PG}DOUBLE PRECISION{fi},"
+    m_db->ExecSQL(QStringLiteral("CREATE TABLE gn_terce (cod_empr INTEGER, cod_terc {IF SQLITE}REAL{fi}{IF PG}DOUBLE PRECISION{fi}{IF ORA}NUMBER{fi},"
                                  " nom_terc VARCHAR(40))"));
     m_db->StartTransaction(); // one write to disk for all the rows
     const QList<std::tuple<int, QString, QString>> codes = {

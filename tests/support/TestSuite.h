@@ -3,8 +3,12 @@
 // A throwaway suite root for a test: Version/Textos.ini with pinned regional
 // settings, Version/Conexiones.ini with the alias "TEST" pointing at the
 // database under test (a SQLite file in the folder, or this test program's
-// own database on the PostgreSQL server of the test run), and VALTIQ_ROOT
-// set to it.
+// own database on the PostgreSQL server of the test run, or on its
+// Oracle-mode engine), and VALTIQ_ROOT set to it.
+//
+// The Oracle rows run Oracle's dialect over Qt's PostgreSQL driver on the
+// engine's Oracle port (IvorySQL): the alias carries QtDriver=QPSQL, which
+// only VALTIQ_TEST_ORACLE_OVER_QPSQL=1, set here, allows.
 
 #include "data/Connection.h"
 #include "platform/FormatSettings.h"
@@ -27,12 +31,23 @@ inline QString Driver()
 }
 
 inline bool IsPg() { return Driver() == QLatin1String("PG"); }
+// Oracle's dialect on the Oracle-mode engine.
+inline bool IsOra() { return Driver() == QLatin1String("ORA"); }
+// A database server, not a file.
+inline bool IsServer() { return IsPg() || IsOra(); }
+// The engine underneath is PostgreSQL's: what a test sets up around the
+// module (a trigger that makes a statement fail ...) is written for it.
+inline bool OnPgEngine() { return IsPg() || IsOra(); }
 
 // True when the database of this run can be used; otherwise the reason.
 inline bool Available(QString &why)
 {
     if (IsPg() && qEnvironmentVariable("VALTIQ_TEST_PG_PORT").isEmpty()) {
         why = QStringLiteral("no PostgreSQL server for this run (VALTIQ_TEST_PG_PORT is not set)");
+        return false;
+    }
+    if (IsOra() && qEnvironmentVariable("VALTIQ_TEST_ORA_PORT").isEmpty()) {
+        why = QStringLiteral("no Oracle-mode engine for this run (VALTIQ_TEST_ORA_PORT is not set)");
         return false;
     }
     return true;
@@ -44,6 +59,26 @@ inline QString PgUser() { return qEnvironmentVariable("VALTIQ_TEST_PG_USER", QSt
 inline QString PgPassword() { return qEnvironmentVariable("VALTIQ_TEST_PG_PASSWORD", QStringLiteral("valtiq")); }
 
 inline QString PgHost() { return qEnvironmentVariable("VALTIQ_TEST_PG_HOST", QStringLiteral("127.0.0.1")); }
+
+inline QString OraUser() { return qEnvironmentVariable("VALTIQ_TEST_ORA_USER", QStringLiteral("valtiq")); }
+inline QString OraPassword() { return qEnvironmentVariable("VALTIQ_TEST_ORA_PASSWORD"); }
+inline QString OraHost() { return qEnvironmentVariable("VALTIQ_TEST_ORA_HOST", QStringLiteral("127.0.0.1")); }
+
+// Points `c` at `database` on the Oracle port of the run's Oracle-mode
+// engine: Oracle's dialect, over Qt's PostgreSQL driver. `dialect` false
+// gives PostgreSQL's, for what the engine does as PostgreSQL does (making
+// and dropping databases).
+inline void ConfigureOra(TConnection &c, const QString &database, bool dialect = true)
+{
+    qputenv("VALTIQ_TEST_ORACLE_OVER_QPSQL", "1");
+    c.SetDriverName(dialect ? QStringLiteral("ORA") : QStringLiteral("PG"));
+    c.QtDriver = dialect ? QStringLiteral("QPSQL") : QString();
+    c.Database = database;
+    c.Server = OraHost();
+    c.Port = qEnvironmentVariable("VALTIQ_TEST_ORA_PORT").toInt();
+    c.UserName = OraUser();
+    c.SetPassword(OraPassword());
+}
 
 // Points `c` at `database` on the server of the test run.
 inline void ConfigurePg(TConnection &c, const QString &database)
@@ -61,7 +96,10 @@ inline void ConfigurePg(TConnection &c, const QString &database)
 inline void OnPgMaintenanceDatabase(const QString &sql)
 {
     TConnection c;
-    ConfigurePg(c, qEnvironmentVariable("VALTIQ_TEST_PG_DB", QStringLiteral("valtiq_test")));
+    if (IsOra())
+        ConfigureOra(c, qEnvironmentVariable("VALTIQ_TEST_ORA_DB", QStringLiteral("valtiq")), false);
+    else
+        ConfigurePg(c, qEnvironmentVariable("VALTIQ_TEST_PG_DB", QStringLiteral("valtiq_test")));
     c.ExecSQL(sql);
 }
 
@@ -129,6 +167,13 @@ public:
             alias += QStringLiteral("Driver=PG\nDatabase=%1\nServer=%2\nPort=%3\n")
                          .arg(Available(why) ? PgDatabase() : QString(), PgHost(),
                               qEnvironmentVariable("VALTIQ_TEST_PG_PORT"));
+        } else if (IsOra()) {
+            // Server, Port and Database name the engine's Oracle port as
+            // for a PostgreSQL alias.
+            qputenv("VALTIQ_TEST_ORACLE_OVER_QPSQL", "1");
+            alias += QStringLiteral("Driver=ORA\nQtDriver=QPSQL\nDatabase=%1\nServer=%2\nPort=%3\n")
+                         .arg(Available(why) ? PgDatabase() : QString(), OraHost(),
+                              qEnvironmentVariable("VALTIQ_TEST_ORA_PORT"));
         } else {
             alias += QStringLiteral("Driver=SQLITE\nDatabase=%1\n").arg(m_dir.filePath(QStringLiteral("test.db")));
         }
@@ -138,8 +183,8 @@ public:
 
     QString Path(const QString &relative) const { return m_dir.filePath(relative); }
     QString Alias() const { return QStringLiteral("TEST"); }
-    QString User() const { return IsPg() ? PgUser() : QStringLiteral("ADMIN"); }
-    QString Password() const { return IsPg() ? PgPassword() : QString(); }
+    QString User() const { return IsPg() ? PgUser() : IsOra() ? OraUser() : QStringLiteral("ADMIN"); }
+    QString Password() const { return IsPg() ? PgPassword() : IsOra() ? OraPassword() : QString(); }
 
     void WriteTextos(const QString &text) const
     {
@@ -159,8 +204,11 @@ private:
 inline void Root::Configure(TConnection &c, bool clean) const
 {
     c.Close();
-    if (IsPg()) {
-        ConfigurePg(c, PgDatabase());
+    if (OnPgEngine()) {
+        if (IsOra())
+            ConfigureOra(c, PgDatabase());
+        else
+            ConfigurePg(c, PgDatabase());
         if (clean) {
             c.ExecSQL(QStringLiteral("DROP SCHEMA IF EXISTS public CASCADE"));
             c.ExecSQL(QStringLiteral("CREATE SCHEMA public"));

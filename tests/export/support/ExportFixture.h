@@ -160,7 +160,7 @@ inline QString Build(const TestSuite::Root &root, TConnection &db)
 {
     root.Configure(db, true);
     QStringList args{QStringLiteral("init"), QStringLiteral("--alias"), root.Alias()};
-    if (TestSuite::IsPg())
+    if (TestSuite::IsServer())
         args << QStringLiteral("--user") << root.User();
     const Outcome init = RunProgram(root, QStringLiteral("valtiq-db"), args);
     if (init.exitCode != 0)
