@@ -118,13 +118,19 @@ void TFrmNmPlSol::CreateComponents()
     client->installEventFilter(this);
 
     m_run = new TExportRun(DCOMCnction, this, this);
-    connect(m_run, &TProcessRun::Started, this, [this] { EnableInputs(false); });
+    connect(m_run, &TProcessRun::Started, this, [this] {
+        EnableInputs(false);
+        // The log it prints is cleared and written again while the run
+        // works: a report then would be of a run half done.
+        m_erroresAntes = BitBtnErrores->isEnabled();
+        BitBtnErrores->setEnabled(false);
+    });
     connect(m_run, &TProcessRun::Ended, this, [this](const TRunResult &result) {
         EnableInputs(true);
         // The Errors button follows the log, whichever way the run ended and
-        // whoever started it.
-        if (result.outcome != TRunResult::Outcome::Failed)
-            BitBtnErrores->setEnabled(DtmGnLibre->gBoIndErro);
+        // whoever started it; a failed run leaves it as it was.
+        BitBtnErrores->setEnabled(result.outcome != TRunResult::Outcome::Failed ? DtmGnLibre->gBoIndErro
+                                                                                 : m_erroresAntes);
     });
     VQDBQbe1->SetBusyText(TExportRun::ConsultandoText());
 

@@ -68,12 +68,14 @@ protected:
 private:
     void CreateComponents();
     // While a run works, what would change it is disabled: the company, the
-    // dates, Consultar and Accept.
+    // dates, Consultar and Accept (the Errors button goes with the run).
     void EnableInputs(bool enabled);
     void ShowOutcome(const TRunResult &result);
 
     TExportRun *m_run = nullptr;
     bool m_abandoned = false;
+    // Whether the Errors button was enabled when the run started.
+    bool m_erroresAntes = false;
     int m_gridRightGap = 0;
     int m_gridBottomGap = 0;
 };

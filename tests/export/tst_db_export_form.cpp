@@ -128,6 +128,8 @@ private slots:
     void cancelAfterTheThirdRecord_data();
     void cancelAfterTheThirdRecord();
     void inputsAreDisabledDuringARun();
+    void errorsButtonIsDisabledDuringARun_data();
+    void errorsButtonIsDisabledDuringARun();
     void runFailingHalfWayClosesFileAndWindow();
     void lostServerEndsTheRunAtOnce_data();
     void lostServerEndsTheRunAtOnce();
@@ -519,6 +521,41 @@ void TstExportForm::cancelAfterTheThirdRecord()
         QCOMPARE(ReadBytes(path), earlier);
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
              earlierFile ? QStringList{kJanuaryFile} : QStringList());
+}
+
+void TstExportForm::errorsButtonIsDisabledDuringARun_data()
+{
+    QTest::addColumn<bool>("entriesAgain");
+    QTest::newRow("the next run logs again") << true;
+    QTest::newRow("the next run logs nothing") << false;
+}
+
+void TstExportForm::errorsButtonIsDisabledDuringARun()
+{
+    QFETCH(bool, entriesAgain);
+    Insert(*m_db, FailingMovements().at(0));
+    Run();
+    QVERIFY(m_form->BitBtnErrores->isEnabled());
+    if (!entriesAgain)
+        m_db->ExecSQL(QStringLiteral("DELETE FROM nm_ncmov WHERE COD_CUEN = '99999999'"));
+
+    // The log the button prints is being cleared and written again: the
+    // report of a run half done is not to be had.
+    bool seen = false;
+    bool enabledThen = true;
+    ProgressWatch watch([&](TFrmProgress &, int done) {
+        if (done == 5 && !seen) {
+            seen = true;
+            enabledThen = m_form->BitBtnErrores->isEnabled();
+        }
+    });
+    m_dialogs->Clear();
+    Run();
+
+    QVERIFY(seen);
+    QVERIFY(!enabledThen);
+    QCOMPARE(m_form->BitBtnErrores->isEnabled(), entriesAgain);
+    QCOMPARE(Sentences(*m_dialogs), QStringList{entriesAgain ? kWithErrors : kSuccess});
 }
 
 void TstExportForm::inputsAreDisabledDuringARun()
