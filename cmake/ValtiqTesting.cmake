@@ -1,7 +1,8 @@
 # One Qt Test executable per tests/<layer>/tst_*.cpp. Files named tst_db_*.cpp
-# run three times: on a SQLite file, on PostgreSQL when the test run has a
-# server (VALTIQ_TEST_PG_PORT set by ./run test), and in Oracle's dialect on
-# the Oracle-mode engine when the run has one (VALTIQ_TEST_ORA_PORT).
+# run four times: on a SQLite file, on PostgreSQL, in Oracle's dialect on the
+# Oracle-mode engine and on SQL Server, when the test run has those servers
+# (VALTIQ_TEST_PG_PORT, VALTIQ_TEST_ORA_PORT and VALTIQ_TEST_MSSQL_PORT, set
+# by ./run test).
 function(valtiq_layer_tests layer)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
@@ -22,6 +23,13 @@ function(valtiq_layer_tests layer)
       set_tests_properties(${exe}_pg PROPERTIES ENVIRONMENT "${env};VALTIQ_TEST_DRIVER=PG" LABELS "db;pg")
       add_test(NAME ${exe}_ora COMMAND ${exe})
       set_tests_properties(${exe}_ora PROPERTIES ENVIRONMENT "${env};VALTIQ_TEST_DRIVER=ORA" LABELS "db;ora")
+      # The SQL Server programs take turns: the T-SQL engine of the tests
+      # (Babelfish) keeps every T-SQL database in one PostgreSQL database,
+      # where the catalog changes of two sessions at once can fail with
+      # "tuple concurrently updated".
+      add_test(NAME ${exe}_mssql COMMAND ${exe})
+      set_tests_properties(${exe}_mssql PROPERTIES ENVIRONMENT "${env};VALTIQ_TEST_DRIVER=MSSQL" LABELS "db;mssql"
+                           RESOURCE_LOCK valtiq_mssql)
     else()
       add_test(NAME ${exe} COMMAND ${exe})
       set_tests_properties(${exe} PROPERTIES ENVIRONMENT "${env}")

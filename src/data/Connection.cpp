@@ -91,8 +91,12 @@ void TConnection::Fail(const QString &what, const QSqlError &error, QSqlQuery *q
     const bool timedOut = m_watchdog->Disarm();
     // While the statement still holds the driver's diagnostics.
     const bool ofTheDatabase = timedOut || Dialect().IsFailureOfTheDatabase(error, SqlDatabase(), query);
-    if (query)
+    if (query) {
         query->finish();
+        // Prepared anew when it runs again: a driver may not take a handle
+        // again whose last run failed (FreeTDS then answers "Unknown error").
+        Forget(query);
+    }
     // The password goes to the driver on its own, never in a text of the
     // connection's, so there is nothing to hide in the driver's message.
     QString message = error.text().trimmed();
@@ -115,9 +119,28 @@ void TConnection::Fail(const QString &what, const QSqlError &error, QSqlQuery *q
     throw EDatabaseError(message);
 }
 
+void TConnection::Forget(const QSqlQuery *query)
+{
+    for (auto it = m_statements.begin(); it != m_statements.end(); ++it)
+        if (&(*it)->query == query) {
+            m_byText.remove((*it)->text);
+            m_statements.erase(it);
+            return;
+        }
+}
+
 std::function<void()> TConnection::Interrupter(const QSqlQuery *query) const
 {
     return Dialect().Interrupter(SqlDatabase(), query);
+}
+
+std::chrono::milliseconds TConnection::ConnectWatchdogLimit() const
+{
+    // Past the driver's own login timeout, as for a statement.
+    using std::chrono::seconds;
+    if (Timeouts.connect <= 0)
+        return std::chrono::milliseconds::zero();
+    return seconds(Timeouts.connect) + seconds(std::min(Timeouts.connect, 5));
 }
 
 std::chrono::milliseconds TConnection::WatchdogLimit() const
@@ -163,15 +186,31 @@ void TConnection::Open()
     // Every handle on the connection is gone before a failure closes it.
     QSqlError failure;
     bool connected = false;
+    bool silent = false;
     {
         QSqlDatabase db =
             QSqlDatabase::contains(m_connectionName) ? SqlDatabase() : QSqlDatabase::addDatabase(qtDriver, m_connectionName);
         dialect.Configure(db, target);
-        connected = db.open();
+        {
+            TStatementWatchdog::Scope watch(*m_watchdog, dialect.ConnectInterrupter(target), ConnectWatchdogLimit());
+            connected = db.open();
+            if (!connected && m_watchdog->Disarm())
+                silent = true;
+        }
         if (!connected)
             failure = db.lastError();
         else
             failure = dialect.SetUpSession(db, Timeouts);
+    }
+    if (silent) {
+        Close();
+        throw EDatabaseUnavailable(
+            QStringLiteral("No se pudo conectar con la base de datos %1: el servidor de base de datos %2 no respondió en "
+                           "%3 segundos (ConnectTimeout=%4).\nDetalle: %5")
+                .arg(Database, Server)
+                .arg(ConnectWatchdogLimit().count() / 1000)
+                .arg(Timeouts.connect)
+                .arg(failure.text().trimmed()));
     }
     if (!connected) {
         Close();

@@ -113,9 +113,12 @@ private:
     // `query` is the statement that failed, still holding the driver's
     // diagnostics; it is finished here.
     [[noreturn]] void Fail(const QString &what, const QSqlError &error, QSqlQuery *query = nullptr);
+    // Drops the prepared statement of `query` from those kept.
+    void Forget(const QSqlQuery *query);
     // The watchdog's action for a call on this connection (running `query`).
     std::function<void()> Interrupter(const QSqlQuery *query = nullptr) const;
     std::chrono::milliseconds WatchdogLimit() const;
+    std::chrono::milliseconds ConnectWatchdogLimit() const;
 
     QString m_driverName = QStringLiteral("SQLITE");
     TDbmsType m_dbmsType = TDbmsType::Sqlite;

@@ -53,6 +53,11 @@ void TDialect::NameServerDatabase(QSqlDatabase &db, const TConnectTarget &target
     db.setPassword(target.password);
 }
 
+std::function<void()> TDialect::ConnectInterrupter(const TConnectTarget &) const
+{
+    return {};
+}
+
 QSqlError TDialect::SetUpSession(QSqlDatabase &, const TServerTimeouts &) const
 {
     return QSqlError();

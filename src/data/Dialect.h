@@ -115,6 +115,9 @@ public:
     // timeout among them) on `db`, which is not open yet. EDatabaseError for
     // a target this engine cannot reach (an ODBC driver not installed ...).
     virtual void Configure(QSqlDatabase &db, const TConnectTarget &target) const = 0;
+    // What the watchdog runs when a connect to `target` has not come back
+    // in time; empty where the driver's own login timeout ends it.
+    virtual std::function<void()> ConnectInterrupter(const TConnectTarget &target) const;
     // Set-up of a session just opened, before any statement of the caller:
     // the statement limit where the engine keeps it per session, functions
     // an embedded engine lacks. A failure is returned, not thrown.

@@ -47,14 +47,14 @@ void AppendDiagnostics(SQLSMALLINT type, SQLHANDLE handle, QList<TDiagnostic> &o
 void *StatementHandle(const QSqlQuery &query)
 {
     const QSqlResult *result = query.result();
-    return result ? DriverHandle<void>(result->handle(), "SQLHANDLE") : nullptr;
+    return result ? DriverHandle<void>(result->handle(), "SQLHANDLE", "void*") : nullptr;
 }
 
 void *ConnectionHandle(const QSqlDatabase &db)
 {
     if (!db.isValid() || !db.driver())
         return nullptr;
-    return DriverHandle<void>(db.driver()->handle(), "SQLHANDLE");
+    return DriverHandle<void>(db.driver()->handle(), "SQLHANDLE", "void*");
 }
 
 QList<TDiagnostic> Diagnostics(const QSqlDatabase &db, const QSqlQuery *query)

@@ -31,9 +31,13 @@ TReadAs ReadAsOf(SQLSMALLINT sqlType)
     case SQL_DOUBLE:
     case SQL_DECIMAL:
     case SQL_NUMERIC: return TReadAs::Double;
+    // Drivers answer with the names of ODBC 2 as well as those of ODBC 3.
+    case SQL_DATE:
     case SQL_TYPE_DATE: return TReadAs::Date;
+    case SQL_TIME:
     case SQL_TYPE_TIME:
     case SqlSsTime2: return TReadAs::Time;
+    case SQL_TIMESTAMP:
     case SQL_TYPE_TIMESTAMP: return TReadAs::Moment;
     case SQL_BINARY:
     case SQL_VARBINARY:
@@ -69,15 +73,15 @@ public:
         case TReadAs::BigInt: return Fixed<SQLBIGINT>(c, SQL_C_SBIGINT, [](SQLBIGINT v) { return Variant(int64_t(v)); });
         case TReadAs::Double: return Fixed<SQLDOUBLE>(c, SQL_C_DOUBLE, [](SQLDOUBLE v) { return Variant(double(v)); });
         case TReadAs::Date:
-            return Fixed<SQL_DATE_STRUCT>(c, SQL_C_TYPE_DATE, [](const SQL_DATE_STRUCT &d) {
+            return Fixed<SQL_DATE_STRUCT>(c, SQL_C_DATE, [](const SQL_DATE_STRUCT &d) {
                 return Variant::FromQVariant(QDate(d.year, d.month, d.day));
             });
         case TReadAs::Time:
-            return Fixed<SQL_TIME_STRUCT>(c, SQL_C_TYPE_TIME, [](const SQL_TIME_STRUCT &t) {
+            return Fixed<SQL_TIME_STRUCT>(c, SQL_C_TIME, [](const SQL_TIME_STRUCT &t) {
                 return Variant::FromQVariant(QTime(t.hour, t.minute, t.second));
             });
         case TReadAs::Moment:
-            return Fixed<SQL_TIMESTAMP_STRUCT>(c, SQL_C_TYPE_TIMESTAMP, [](const SQL_TIMESTAMP_STRUCT &t) {
+            return Fixed<SQL_TIMESTAMP_STRUCT>(c, SQL_C_TIMESTAMP, [](const SQL_TIMESTAMP_STRUCT &t) {
                 // The fraction is in nanoseconds; the runtime keeps milliseconds.
                 return Variant::FromQVariant(QDateTime(QDate(t.year, t.month, t.day),
                                                        QTime(t.hour, t.minute, t.second, int(t.fraction / 1000000))));

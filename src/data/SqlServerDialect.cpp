@@ -1,6 +1,7 @@
 #include "data/SqlServerDialect.h"
 
 #include "data/OdbcRows.h"
+#include "data/PeerSockets.h"
 #include "data/SqlStates.h"
 #include "data/TypedNull.h"
 #include "platform/Exception.h"
@@ -115,6 +116,15 @@ void TSqlServerDialect::Configure(QSqlDatabase &db, const TConnectTarget &target
     db.setConnectOptions(options.join(QLatin1Char(';')));
 }
 
+std::function<void()> TSqlServerDialect::ConnectInterrupter(const TConnectTarget &target) const
+{
+    // The connect runs on the caller's thread while this waits, and nothing
+    // else of the module connects meanwhile: a socket that is new and goes to
+    // the server's port is the connect's.
+    const int port = target.port > 0 ? target.port : 1433;
+    return [before = PeerSockets::Held(), port] { PeerSockets::ShutDownNewOnes(before, port); };
+}
+
 QStringList TSqlServerDialect::DayFirstDateStatements() const
 {
     return {QStringLiteral("SET NOCOUNT OFF"), QStringLiteral("SET DATEFORMAT dmy")};
@@ -175,7 +185,9 @@ bool TSqlServerDialect::DiagnosticsOfTheDatabase(const QList<Odbc::TDiagnostic> 
 
 bool TSqlServerDialect::IsFailureOfTheDatabase(const QSqlError &error, const QSqlDatabase &db, const QSqlQuery *query) const
 {
-    if (error.type() == QSqlError::ConnectionError)
+    // Qt's QODBC gives a failed fetch the kind of a connection error too:
+    // the kind counts for the connect only, the diagnostics for statements.
+    if (!query && error.type() == QSqlError::ConnectionError)
         return true;
     QList<Odbc::TDiagnostic> diagnostics = Odbc::Diagnostics(db, query);
     // Qt keeps the native number of the driver's last record.

@@ -12,14 +12,19 @@ public:
     QString QtDriver() const override { return QStringLiteral("QODBC"); }
 
     void Configure(QSqlDatabase &db, const TConnectTarget &target) const override;
+    // FreeTDS waits without limit for a server that takes the connection and
+    // never answers the login, whatever its login timeout: the socket it
+    // opened is shut down.
+    std::function<void()> ConnectInterrupter(const TConnectTarget &target) const override;
     QStringList DayFirstDateStatements() const override;
 
     bool RunsUnpreparedStatements() const override { return false; }
     void LimitStatement(QSqlQuery &query, const TServerTimeouts &timeouts) const override;
     std::function<void()> Interrupter(const QSqlDatabase &db, const QSqlQuery *query) const override;
-    // A statement-aborting error may also end the batch, and with
-    // XACT_ABORT the transaction: work meant to go on runs in a savepoint.
-    bool FailedStatementAbortsTransaction() const override { return true; }
+    // With XACT_ABORT off (the default) a failed statement leaves the
+    // transaction going; a savepoint would not help where it does not: an
+    // error that dooms the transaction takes its savepoints with it.
+    bool FailedStatementAbortsTransaction() const override { return false; }
     QString SavepointStatement(const QString &name) const override { return QStringLiteral("SAVE TRANSACTION ") + name; }
     QString ReleaseSavepointStatement(const QString &) const override { return QString(); }
     QString RollbackToSavepointStatement(const QString &name) const override

@@ -27,13 +27,25 @@ const QString FlagInsert = QStringLiteral(
 const QString ControlLock = QStringLiteral(
     " SELECT RMT_MAXI  FROM GN_CORMT {IF MSSQL} WITH (UPDLOCK, HOLDLOCK) {fi} WHERE (COD_EMPR = :P_COD_EMPR) AND  "
     "(UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) {IF PG} FOR UPDATE {fi}{IF ORA} FOR UPDATE {fi}");
+// Taken first, in every engine: an update of the control row holds the
+// row's write lock to the end of the transaction, whatever the engine does
+// with the hints of the read (some servers that speak T-SQL drop them).
+const QString ControlTouch = QStringLiteral(
+    " UPDATE GN_CORMT SET RMT_MAXI = RMT_MAXI  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ");
 // On PostgreSQL a session that loses the race to create the control row
 // inserts nothing (the other's row is then locked and updated); elsewhere it
 // fails on the table's unique key and the request is tried again.
 const QString ControlInsert = QStringLiteral(
     " INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), :P_RMT_MAXI) {IF PG} ON CONFLICT DO NOTHING {fi}");
+// Writes only a number above the stored one: where the lock held, it
+// always is; where it did not, the update changes nothing and the request
+// starts again, so no number is ever handed out twice.
 const QString ControlUpdate = QStringLiteral(
-    " UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ");
+    " UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) "
+    " AND (RMT_MAXI IS NULL OR RMT_MAXI < :P_RMT_MAXI) ");
+// Requests that found their number taken by another session meanwhile are
+// tried again up to this many times.
+constexpr int MaxAttempts = 100;
 
 // Table and column names are written into the statement text: only what the
 // engines take as a plain identifier, or one qualified by a schema, gets
@@ -156,6 +168,7 @@ struct ControlValue
 
 ControlValue LockControlRow(TConnection &db, const SequenceRequest &r)
 {
+    db.ExecSQL(ControlTouch, ControlParams(r));
     const TDataPacket rows = db.OpenSQL(ControlLock, ControlParams(r));
     ControlValue c;
     for (const TRow &row : rows.rows) {
@@ -193,8 +206,9 @@ int32_t NextOf(const SequenceRequest &r, std::optional<int64_t> control, int64_t
 }
 
 // Takes the number inside the open transaction. `creating` tells that the
-// statement that failed, if one does, was the insert of a new control row.
-int32_t TakeNumber(TConnection &db, const SequenceRequest &r, bool &creating)
+// statement that failed, if one does, was the insert of a new control row;
+// `raced` that another session moved the control value on meanwhile.
+int32_t TakeNumber(TConnection &db, const SequenceRequest &r, bool &creating, bool &raced)
 {
     ControlValue control = LockControlRow(db, r);
     if (!control.found) {
@@ -212,7 +226,7 @@ int32_t TakeNumber(TConnection &db, const SequenceRequest &r, bool &creating)
     }
     // A row without a value is completed, never inserted a second time.
     const int32_t n = NextOf(r, control.value, TableMaximum(db, r));
-    db.ExecSQL(ControlUpdate, ControlParams(r, n));
+    raced = db.ExecSQL(ControlUpdate, ControlParams(r, n)) == 0;
     return n;
 }
 
@@ -237,16 +251,28 @@ int32_t NextSequenceNumber(TConnection &db, const Variant &request)
     for (int attempt = 1;; ++attempt) {
         ControlTransaction tx(db);
         bool creating = false;
+        bool raced = false;
         try {
-            const int32_t n = TakeNumber(db, r, creating);
-            tx.Commit();
-            return n;
+            const int32_t n = TakeNumber(db, r, creating, raced);
+            if (!raced) {
+                tx.Commit();
+                return n;
+            }
         } catch (const Exception &) {
             const bool owned = tx.Owned();
             tx.RollbackQuietly();
             if (!owned || !creating || attempt >= 2 || !ControlRowExists(db, r))
                 throw;
+            continue;
         }
+        // Raced: this transaction is given up (when it is the request's own)
+        // and the number taken again from the value now stored.
+        if (attempt >= MaxAttempts)
+            throw Exception(QStringLiteral("GenerarRMT: otras sesiones tomaron el siguiente número de %1 para la empresa %2 "
+                                           "en %3 intentos seguidos")
+                                .arg(r.table)
+                                .arg(r.company)
+                                .arg(MaxAttempts));
     }
 }
 

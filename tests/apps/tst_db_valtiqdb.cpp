@@ -328,7 +328,7 @@ void TstValtiqDb::demoOnAServerAnalyzesItsOwnTables()
 {
     VALTIQ_REQUIRE_DATABASE();
     if (!TestSuite::IsPg())
-        QSKIP("SQLite has no other owner's tables");
+        QSKIP("SQLite has no other owner's tables; SQL Server keeps its statistics itself");
     Connect();
     const Outcome o = Run({QStringLiteral("demo"), QStringLiteral("--alias"), m_root->Alias(), QStringLiteral("--movements"),
                            QStringLiteral("100")});

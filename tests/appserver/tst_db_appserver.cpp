@@ -279,6 +279,20 @@ void TstAppServer::movementsByDateReadTheirIndex()
         Exec(*m_db, QStringLiteral("RESET enable_seqscan"));
         Exec(*m_db, QStringLiteral("RESET enable_bitmapscan"));
         QVERIFY2(plan.join(u'\n').contains(pgPlan), qPrintable(plan.join(u'\n')));
+    } else if (TestSuite::IsMsSql()) {
+        // Babelfish plans with PostgreSQL's planner and shows no plan of SQL
+        // Server's: the index is checked instead, its columns in order.
+        const TDataPacket p = m_db->OpenSQL(QStringLiteral(
+            "SELECT c.name FROM sys.indexes i"
+            " JOIN sys.index_columns ic ON ic.object_id = i.object_id AND ic.index_id = i.index_id"
+            " JOIN sys.columns c ON c.object_id = ic.object_id AND c.column_id = ic.column_id"
+            " WHERE i.object_id = OBJECT_ID('nm_ncmov') AND i.name LIKE 'nm_ncmov_fec_grupo%' ORDER BY ic.key_ordinal"));
+        QStringList columns;
+        for (const TRow &row : p.rows)
+            columns << row.at(0).ToString().toUpper();
+        QCOMPARE(columns, (QStringList{QStringLiteral("FEC_PROC"), QStringLiteral("COD_CONT"), QStringLiteral("NAT_TRAN"),
+                                       QStringLiteral("COD_CUEN"), QStringLiteral("COD_TERC"), QStringLiteral("CCO_RELA"),
+                                       QStringLiteral("CAM_RELA"), QStringLiteral("VAL_TRAN")}));
     } else {
         for (const TRow &row : m_db->OpenSQL(QStringLiteral("EXPLAIN QUERY PLAN ") + statement).rows)
             plan << row.at(3).ToString();
@@ -306,8 +320,8 @@ void TstAppServer::serverSessionIsSetForLargeReads()
     QFETCH(bool, pg);
     QFETCH(QString, statement);
     QFETCH(QString, expected);
-    if (TestSuite::IsOra() || pg != TestSuite::IsPg())
-        QSKIP("a setting of the other engine's sessions");
+    if (TestSuite::IsOra() || TestSuite::IsMsSql() || pg != TestSuite::IsPg())
+        QSKIP("a setting of another engine's sessions");
     // Through the server's own connection, as the export's statements run.
     const TDataPacket p = m_server->GetRecords(QStringLiteral("DtsPTemporal"), statement, TParams());
     QCOMPARE(p.rows.at(0).at(0).ToString(), expected);

@@ -18,12 +18,12 @@
 
 namespace {
 
-QString WriteAlias(const QTemporaryDir &dir, const QString &keys)
+QString WriteAlias(const QTemporaryDir &dir, const QString &keys, const QString &driver = QStringLiteral("PG"))
 {
     const QString path = dir.filePath(QStringLiteral("Conexiones.ini"));
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(("[SRV]\nDriver=PG\nDatabase=valtiq\nServer=127.0.0.1\n" + keys).toUtf8());
+        f.write((QStringLiteral("[SRV]\nDriver=%1\nDatabase=valtiq\nServer=127.0.0.1\n").arg(driver) + keys).toUtf8());
     return path;
 }
 
@@ -67,6 +67,7 @@ private slots:
     void aliasKeys();
     void badAliasKeyIsNamed_data();
     void badAliasKeyIsNamed();
+    void silentServerEndsTheConnect_data();
     void silentServerEndsTheConnect();
 };
 
@@ -120,17 +121,28 @@ void TstServerTimeouts::badAliasKeyIsNamed()
     }
 }
 
+void TstServerTimeouts::silentServerEndsTheConnect_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("qtDriver");
+    QTest::newRow("PostgreSQL") << "PG" << "QPSQL";
+    QTest::newRow("SQL Server") << "MSSQL" << "QODBC";
+}
+
 void TstServerTimeouts::silentServerEndsTheConnect()
 {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
-        QSKIP("the PostgreSQL driver of Qt is not installed");
+    QFETCH(QString, driver);
+    QFETCH(QString, qtDriver);
+    if (!QSqlDatabase::isDriverAvailable(qtDriver))
+        QSKIP("the Qt driver of this engine is not installed");
     SilentServer silent;
     QVERIFY(silent.Port() > 0);
     QTemporaryDir dir;
-    const QString path = WriteAlias(dir, QStringLiteral("Port=%1\nConnectTimeout=2\n").arg(silent.Port()));
+    const QString path = WriteAlias(dir, QStringLiteral("Port=%1\nConnectTimeout=2\n").arg(silent.Port()), driver);
     TConnection c;
     TConnectionAlias::Read(QStringLiteral("SRV"), path).ApplyTo(c);
     c.UserName = QStringLiteral("valtiq");
+    c.SetPassword(QStringLiteral("valtiq"));
     QElapsedTimer timer;
     timer.start();
     QVERIFY_THROWS_EXCEPTION(EDatabaseUnavailable, c.Open());

@@ -453,6 +453,8 @@ void TstExport::statementOverItsLimitEndsTheRun()
 {
     if (!TestSuite::IsServer())
         QSKIP("needs a database server");
+    if (TestSuite::IsMsSql())
+        QSKIP("the lock is taken in PostgreSQL's words; SQL Server's statement limit is tested by the servers' timeouts");
     const QString path = FlatFile(*m_root, kJanuaryFile);
     QVERIFY(WriteBytes(path, kPreviousFile));
     QFile ini(m_root->Path(QStringLiteral("Version/Conexiones.ini")));

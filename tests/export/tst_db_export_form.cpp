@@ -654,6 +654,8 @@ void TstExportForm::lostServerEndsTheRunAtOnce()
     QFETCH(bool, frozen);
     if (!TestSuite::IsServer())
         QSKIP("needs a database server");
+    if (TestSuite::IsMsSql())
+        QSKIP("finds the export's server processes by PostgreSQL's catalog; not written for SQL Server");
     // Only the export's own server processes are touched, found by a name
     // of this test's own: other tests on the same server go on undisturbed.
     const QString appName = QStringLiteral("valtiq-lost-%1").arg(QCoreApplication::applicationPid());

@@ -124,12 +124,20 @@ void InsertOwnMasters(TConnection &db)
     for (const auto &[code, name] : names) {
         TParams p;
         p.Add(TParam(QStringLiteral("C"))).SetAsInteger(code);
+        // A bound text reaches SQL Server through FreeTDS in the server's
+        // code page, which lacks U+0085: there the name is a Unicode literal.
+        if (TestSuite::IsMsSql()) {
+            db.ExecSQL(QStringLiteral("INSERT INTO gn_ccost (cod_empr, cod_ccos, nom_ccos) VALUES (1, :C, N'%1')").arg(name), p);
+            continue;
+        }
         p.Add(TParam(QStringLiteral("N"))).SetAsString(name);
         db.ExecSQL(QStringLiteral("INSERT INTO gn_ccost (cod_empr, cod_ccos, nom_ccos) VALUES (1, :C, :N)"), p);
     }
     for (const QString &account : {QStringLiteral("5105\r\n01"), QStringLiteral("5105") + QChar(0) + QStringLiteral("02")}) {
-        if (TestSuite::OnPgEngine() && account.contains(QChar(0)))
-            continue; // a PostgreSQL text cannot hold a NUL
+        // A PostgreSQL text cannot hold a NUL, nor can one of Babelfish,
+        // which keeps its texts in PostgreSQL (SQL Server's can).
+        if ((TestSuite::OnPgEngine() || TestSuite::IsMsSql()) && account.contains(QChar(0)))
+            continue;
         TParams p;
         p.Add(TParam(QStringLiteral("A"))).SetAsString(account);
         db.ExecSQL(QStringLiteral("INSERT INTO nm_ncmco (COD_EMPR, COD_CONT, COD_CUEN, NOM_CUEN, MAN_TERC) "
@@ -437,12 +445,15 @@ void TstLine::lineOfAGroup_data()
     QTest::newRow("line end in the account and a tab in the cost centre")
         << M{{10, Jan(31), "D", "5105\r\n01", none, 4, "1\t1", "101"}}
         << L{Line("5105  01", 4, none, "NIT", none, "-", 0, "1 1", admin)} << "";
-    if (!TestSuite::OnPgEngine())
+    if (!TestSuite::OnPgEngine() && !TestSuite::IsMsSql())
         QTest::newRow("NUL in the account") << M{{10, Jan(31), "D", "5105~02", none, 4, "101", "101"}}
                                             << L{Line("5105 02", 4, none, "NIT", none, "-", 0, "101", admin)} << "";
     // Characters outside the Basic Multilingual Plane are one '?' each, and
     // count one in their field's width.
-    QTest::newRow("outside the plane: a cost centre of 8, a name of 19")
+    // Through FreeTDS a bound text goes in the server's code page, which has
+    // no character outside the plane.
+    if (!TestSuite::IsMsSql())
+        QTest::newRow("outside the plane: a cost centre of 8, a name of 19")
         << M{{10, Jan(31), "D", "23650501", none, 2, "\xF0\x9D\x84\x9E" "CENTRO1", "108"}}
         << L{Line("23650501", 2, none, "NIT", none, "-", 0, "?CENTRO1", "?ABCDEFGHIJKLMNOPQR")} << "";
     // Groups that fail write no line and one entry.

@@ -121,10 +121,14 @@ private:
         p.Add(TParam(QStringLiteral("F"), TFieldType::DateTime)).SetAsDateTime(EncodeDate(2023, 1, 31));
         p.Add(TParam(QStringLiteral("R"), TFieldType::Integer)).SetAsInteger(number);
         p.Add(TParam(QStringLiteral("X"), TFieldType::Memo)).SetAsString(text);
-        m_data.Db().ExecSQL(QStringLiteral("INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, "
-                                     "COD_USUA, COD_PROG, FEC_PROC, RMT_ERRO, RMT_THRD, TXT_ERRO) "
-                                     "VALUES ('ADMIN', :H, 'A', :E, :S, 'ADMIN', 'VNMPLSOL', :F, :R, 0, :X)"),
-                      p);
+        // SQL Server numbers an identity column itself unless told otherwise,
+        // for the batch.
+        m_data.Db().ExecSQL(QStringLiteral("{IF MSSQL}SET IDENTITY_INSERT GN_DLOGE ON; {fi}"
+                                           "INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, "
+                                           "COD_USUA, COD_PROG, FEC_PROC, RMT_ERRO, RMT_THRD, TXT_ERRO) "
+                                           "VALUES ('ADMIN', :H, 'A', :E, :S, 'ADMIN', 'VNMPLSOL', :F, :R, 0, :X)"
+                                           "{IF MSSQL}; SET IDENTITY_INSERT GN_DLOGE OFF{fi}"),
+                            p);
     }
 
     // What the Errors button does: the identity and texts, then the report.

@@ -94,11 +94,7 @@ int RunWorker(int argc, char **argv)
     try {
         TDtmGnLibre lib;
         // The parent's suite root (VALTIQ_ROOT) and its alias "TEST".
-        if (TestSuite::IsServer())
-            lib.DBGnLibre->ConnectAlias(QStringLiteral("TEST"), TestSuite::IsOra() ? TestSuite::OraUser() : TestSuite::PgUser(),
-                                        TestSuite::IsOra() ? TestSuite::OraPassword() : TestSuite::PgPassword());
-        else
-            lib.DBGnLibre->ConnectAlias(QStringLiteral("TEST"), QStringLiteral("ADMIN"), QString());
+        lib.DBGnLibre->ConnectAlias(QStringLiteral("TEST"), TestSuite::User(), TestSuite::Password());
         lib.DBGnLibre->Open();
         QFile ready(out + QStringLiteral(".ready"));
         if (!ready.open(QIODevice::WriteOnly))
@@ -287,7 +283,10 @@ private slots:
         QTest::addColumn<bool>("numbered"); // otherwise it reaches the database, which may refuse it
         const QString flag = QStringLiteral("RMT_FLAG");
         QTest::newRow("schema-qualified table")
-            << (TestSuite::OnPgEngine() ? QStringLiteral("public.GN_DLOGF") : QStringLiteral("main.GN_DLOGF")) << flag << true;
+            << (TestSuite::OnPgEngine() ? QStringLiteral("public.GN_DLOGF")
+                : TestSuite::IsMsSql()  ? QStringLiteral("dbo.GN_DLOGF")
+                                        : QStringLiteral("main.GN_DLOGF"))
+            << flag << true;
         QTest::newRow("table name of 31 characters") << QString(31, QLatin1Char('T')) << flag << false;
         QTest::newRow("parts of 128 characters")
             << QString(128, QLatin1Char('S')) + QLatin1Char('.') + QString(128, QLatin1Char('T')) << flag << false;
@@ -320,7 +319,9 @@ private slots:
     void everySpellingOfATableTakesOneCounter()
     {
         ConfigureModuleConnection();
-        const QString schema = TestSuite::OnPgEngine() ? QStringLiteral("public.") : QStringLiteral("main.");
+        const QString schema = TestSuite::OnPgEngine() ? QStringLiteral("public.")
+                               : TestSuite::IsMsSql()  ? QStringLiteral("dbo.")
+                                                       : QStringLiteral("main.");
         const QStringList spellings{QStringLiteral("GN_DLOGF"), schema + QStringLiteral("GN_DLOGF"),
                                     schema.toUpper() + QStringLiteral("gn_dlogf"), QStringLiteral("gn_dlogf")};
         QList<int32_t> numbers;

@@ -129,7 +129,7 @@ void TstDbReQuery::cleanup()
 void TstDbReQuery::CreateTables()
 {
     m_db->ExecSQL(QStringLiteral("CREATE TABLE nm_nccon (cod_empr INTEGER, cod_cont VARCHAR(10), nom_cont VARCHAR(40))"));
-    m_db->ExecSQL(QStringLiteral("CREATE TABLE gn_terce (cod_empr INTEGER, cod_terc {IF SQLITE}REAL{fi}{IF PG}DOUBLE PRECISION{fi}{IF ORA}NUMBER{fi},"
+    m_db->ExecSQL(QStringLiteral("CREATE TABLE gn_terce (cod_empr INTEGER, cod_terc {IF SQLITE}REAL{fi}{IF PG}DOUBLE PRECISION{fi}{IF ORA}NUMBER{fi}{IF MSSQL}FLOAT{fi},"
                                  " nom_terc VARCHAR(40))"));
     m_db->StartTransaction(); // one write to disk for all the rows
     const QList<std::tuple<int, QString, QString>> codes = {
@@ -247,7 +247,10 @@ void TstDbReQuery::changedValueCostsOne_data()
 
     QTest::newRow("first value") << Variant(2) << Variant("NOM01") << "Sueldos empresa 2";
     QTest::newRow("second value") << Variant(1) << Variant("NOM02") << "Horas extra";
-    QTest::newRow("text differs in case") << Variant(1) << Variant("nom01") << "";
+    // The server compares texts by its collation: SQL Server's default one
+    // ignores letter case, so there the row is found.
+    QTest::newRow("text differs in case") << Variant(1) << Variant("nom01")
+                                          << (TestSuite::IsMsSql() ? "Sueldos" : "");
 }
 
 void TstDbReQuery::changedValueCostsOne()

@@ -3,8 +3,8 @@
 // A throwaway suite root for a test: Version/Textos.ini with pinned regional
 // settings, Version/Conexiones.ini with the alias "TEST" pointing at the
 // database under test (a SQLite file in the folder, or this test program's
-// own database on the PostgreSQL server of the test run, or on its
-// Oracle-mode engine), and VALTIQ_ROOT set to it.
+// own database on the PostgreSQL server of the test run, on its Oracle-mode
+// engine or on its SQL Server), and VALTIQ_ROOT set to it.
 //
 // The Oracle rows run Oracle's dialect over Qt's PostgreSQL driver on the
 // engine's Oracle port (IvorySQL): the alias carries QtDriver=QPSQL, which
@@ -33,8 +33,9 @@ inline QString Driver()
 inline bool IsPg() { return Driver() == QLatin1String("PG"); }
 // Oracle's dialect on the Oracle-mode engine.
 inline bool IsOra() { return Driver() == QLatin1String("ORA"); }
+inline bool IsMsSql() { return Driver() == QLatin1String("MSSQL"); }
 // A database server, not a file.
-inline bool IsServer() { return IsPg() || IsOra(); }
+inline bool IsServer() { return IsPg() || IsOra() || IsMsSql(); }
 // The engine underneath is PostgreSQL's: what a test sets up around the
 // module (a trigger that makes a statement fail ...) is written for it.
 inline bool OnPgEngine() { return IsPg() || IsOra(); }
@@ -48,6 +49,10 @@ inline bool Available(QString &why)
     }
     if (IsOra() && qEnvironmentVariable("VALTIQ_TEST_ORA_PORT").isEmpty()) {
         why = QStringLiteral("no Oracle-mode engine for this run (VALTIQ_TEST_ORA_PORT is not set)");
+        return false;
+    }
+    if (IsMsSql() && qEnvironmentVariable("VALTIQ_TEST_MSSQL_PORT").isEmpty()) {
+        why = QStringLiteral("no SQL Server for this run (VALTIQ_TEST_MSSQL_PORT is not set)");
         return false;
     }
     return true;
@@ -80,6 +85,29 @@ inline void ConfigureOra(TConnection &c, const QString &database, bool dialect =
     c.SetPassword(OraPassword());
 }
 
+inline QString MsSqlUser() { return qEnvironmentVariable("VALTIQ_TEST_MSSQL_USER", QStringLiteral("valtiq")); }
+inline QString MsSqlPassword() { return qEnvironmentVariable("VALTIQ_TEST_MSSQL_PASSWORD"); }
+inline QString MsSqlHost() { return qEnvironmentVariable("VALTIQ_TEST_MSSQL_HOST", QStringLiteral("127.0.0.1")); }
+
+// Points `c` at `database` on the SQL Server of the test run.
+inline void ConfigureMsSql(TConnection &c, const QString &database)
+{
+    c.SetDriverName(QStringLiteral("MSSQL"));
+    c.Database = database;
+    c.Server = MsSqlHost();
+    c.Port = qEnvironmentVariable("VALTIQ_TEST_MSSQL_PORT").toInt();
+    c.OdbcDriver = qEnvironmentVariable("VALTIQ_TEST_MSSQL_ODBC_DRIVER");
+    c.UserName = MsSqlUser();
+    c.SetPassword(MsSqlPassword());
+}
+
+// The login of the database under test (none for a SQLite file).
+inline QString User()
+{
+    return IsPg() ? PgUser() : IsOra() ? OraUser() : IsMsSql() ? MsSqlUser() : QStringLiteral("ADMIN");
+}
+inline QString Password() { return IsPg() ? PgPassword() : IsOra() ? OraPassword() : IsMsSql() ? MsSqlPassword() : QString(); }
+
 // Points `c` at `database` on the server of the test run.
 inline void ConfigurePg(TConnection &c, const QString &database)
 {
@@ -98,6 +126,8 @@ inline void OnPgMaintenanceDatabase(const QString &sql)
     TConnection c;
     if (IsOra())
         ConfigureOra(c, qEnvironmentVariable("VALTIQ_TEST_ORA_DB", QStringLiteral("valtiq")), false);
+    else if (IsMsSql())
+        ConfigureMsSql(c, qEnvironmentVariable("VALTIQ_TEST_MSSQL_DB", QStringLiteral("master")));
     else
         ConfigurePg(c, qEnvironmentVariable("VALTIQ_TEST_PG_DB", QStringLiteral("valtiq_test")));
     c.ExecSQL(sql);
@@ -118,7 +148,8 @@ inline const QString &PgDatabase()
         // drivers do; connections still open on it are closed by the server.
         qAddPostRoutine([] {
             try {
-                OnPgMaintenanceDatabase(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgDatabase()));
+                OnPgMaintenanceDatabase(IsMsSql() ? QStringLiteral("DROP DATABASE IF EXISTS %1").arg(PgDatabase())
+                                                  : QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgDatabase()));
             } catch (...) {
                 // The cluster goes at the end of the test run anyway.
             }
@@ -174,6 +205,13 @@ public:
             alias += QStringLiteral("Driver=ORA\nQtDriver=QPSQL\nDatabase=%1\nServer=%2\nPort=%3\n")
                          .arg(Available(why) ? PgDatabase() : QString(), OraHost(),
                               qEnvironmentVariable("VALTIQ_TEST_ORA_PORT"));
+        } else if (IsMsSql()) {
+            alias += QStringLiteral("Driver=MSSQL\nDatabase=%1\nServer=%2\nPort=%3\n")
+                         .arg(Available(why) ? PgDatabase() : QString(), MsSqlHost(),
+                              qEnvironmentVariable("VALTIQ_TEST_MSSQL_PORT"));
+            const QString odbcDriver = qEnvironmentVariable("VALTIQ_TEST_MSSQL_ODBC_DRIVER");
+            if (!odbcDriver.isEmpty())
+                alias += QStringLiteral("OdbcDriver=%1\n").arg(odbcDriver);
         } else {
             alias += QStringLiteral("Driver=SQLITE\nDatabase=%1\n").arg(m_dir.filePath(QStringLiteral("test.db")));
         }
@@ -183,8 +221,8 @@ public:
 
     QString Path(const QString &relative) const { return m_dir.filePath(relative); }
     QString Alias() const { return QStringLiteral("TEST"); }
-    QString User() const { return IsPg() ? PgUser() : IsOra() ? OraUser() : QStringLiteral("ADMIN"); }
-    QString Password() const { return IsPg() ? PgPassword() : IsOra() ? OraPassword() : QString(); }
+    QString User() const { return TestSuite::User(); }
+    QString Password() const { return TestSuite::Password(); }
 
     void WriteTextos(const QString &text) const
     {
@@ -192,7 +230,7 @@ public:
         ReloadFormatSettings();
     }
 
-    // Points a connection at the database under test. On PostgreSQL the
+    // Points a connection at the database under test. On a server the
     // tables of the program's earlier tests are dropped first, so every test
     // starts empty.
     void Configure(TConnection &c, bool clean = true) const;
@@ -212,6 +250,16 @@ inline void Root::Configure(TConnection &c, bool clean) const
         if (clean) {
             c.ExecSQL(QStringLiteral("DROP SCHEMA IF EXISTS public CASCADE"));
             c.ExecSQL(QStringLiteral("CREATE SCHEMA public"));
+        }
+    } else if (IsMsSql()) {
+        ConfigureMsSql(c, PgDatabase());
+        if (clean) {
+            // T-SQL drops no schema with its tables; each table goes, its
+            // indexes and triggers with it.
+            for (const TRow &row : c.OpenSQL(QStringLiteral("SELECT name FROM sys.views")).rows)
+                c.ExecSQL(QStringLiteral("DROP VIEW [%1]").arg(row.at(0).ToString()));
+            for (const TRow &row : c.OpenSQL(QStringLiteral("SELECT name FROM sys.tables")).rows)
+                c.ExecSQL(QStringLiteral("DROP TABLE [%1]").arg(row.at(0).ToString()));
         }
     } else {
         c.SetDriverName(QStringLiteral("SQLITE"));

@@ -77,12 +77,16 @@ void TBulkInsert::Write(int rows)
     for (size_t i = 0; i < m_pending.size(); ++i)
         if (m_pending[i].typeId() == QMetaType::QDateTime)
             moments[qsizetype(i) % columns] = QLatin1Char('m');
+    // Forward-only: through ODBC a scrollable statement would run as a
+    // server cursor, which some servers take for queries only.
     QSqlQuery partial(m_connection.SqlDatabase());
+    partial.setForwardOnly(true);
     QSqlQuery *q = &partial;
     if (rows == m_rowsPerStatement) {
         if (!m_full || m_fullMoments != moments) {
             m_fullMoments = moments;
             m_full = std::make_unique<QSqlQuery>(m_connection.SqlDatabase());
+            m_full->setForwardOnly(true);
             if (!m_full->prepare(Statement(rows, moments))) {
                 const QString error = m_full->lastError().text();
                 m_full.reset();

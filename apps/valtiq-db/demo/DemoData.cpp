@@ -362,7 +362,9 @@ void TFiller::SetUp()
                 if (!chart.insert({account, codCont}).second)
                     continue;
                 const bool expense = account.startsWith(QLatin1Char('5')) || account.startsWith(QLatin1Char('7'));
-                QVariant tipTerc;
+                // NULLs of the columns' types: ODBC sends an untyped one as
+                // binary data, which a text or number column refuses.
+                QVariant tipTerc{QMetaType::fromType<QString>()};
                 if (c.party == Party::Employee)
                     tipTerc = QStringLiteral("E");
                 else if (c.party != Party::None)
@@ -371,7 +373,8 @@ void TFiller::SetUp()
                     c.codCont == 0 || c.account[0] == '*' ? QStringLiteral("%1 %2").arg(U(c.name), U(area.name)) : U(c.name);
                 ncmco.Add({DemoUser, stamp, QStringLiteral("A"), company.code, codCont, account, name.left(60),
                            QString(QLatin1Char(c.nature)), expense ? QStringLiteral("S") : QStringLiteral("N"),
-                           c.carriesParty ? QStringLiteral("S") : QStringLiteral("N"), tipTerc, QVariant(), account.left(6),
+                           c.carriesParty ? QStringLiteral("S") : QStringLiteral("N"), tipTerc,
+                           QVariant(QMetaType::fromType<double>()), account.left(6),
                            QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N")});
                 if (accounts.insert(account).second)
                     ctaco.Add({company.code, account, c.carriesParty ? QStringLiteral("S") : QStringLiteral("N")});
@@ -592,7 +595,7 @@ void TFiller::Movements()
 
 QVariantList TFiller::Side(const Employee &e, const Concept &c, char nature, int day, int64_t cents)
 {
-    QVariant thirdParty;
+    QVariant thirdParty{QMetaType::fromType<double>()}; // none: a NULL of the column's type
     switch (c.party) {
     case Party::Employee: thirdParty = double(e.id); break;
     case Party::Eps: thirdParty = double(EntityNit(Party::Eps, e.eps)); break;

@@ -144,10 +144,16 @@ inline void InsertMasters(TConnection &db)
     for (const char *sql : statements)
         db.ExecSQL(QString::fromUtf8(sql));
     // Names with letters beyond ASCII go as bound values, whatever the
-    // encoding of the statement text.
+    // encoding of the statement text. Qt's QODBC hands FreeTDS a bound text
+    // as 8-bit text in the server's code page, which has no 'Ω' or '中': on
+    // SQL Server that name is written as a Unicode literal instead.
     for (const auto &[code, name] : {std::pair{103, QStringLiteral("PRODUCCIÓN")}, std::pair{104, QStringLiteral("CAJA € Ω中")}}) {
         TParams p;
         p.Add(TParam(QStringLiteral("C"))).SetAsInteger(code);
+        if (TestSuite::IsMsSql() && code == 104) {
+            db.ExecSQL(QStringLiteral("INSERT INTO gn_ccost (cod_empr, cod_ccos, nom_ccos) VALUES (1, :C, N'%1')").arg(name), p);
+            continue;
+        }
         p.Add(TParam(QStringLiteral("N"))).SetAsString(name);
         db.ExecSQL(QStringLiteral("INSERT INTO gn_ccost (cod_empr, cod_ccos, nom_ccos) VALUES (1, :C, :N)"), p);
     }
