@@ -11,9 +11,12 @@
 #   engine_build_seconds PREFIX   how long that build took, when known
 #
 # A build is keyed by the checksums of the engine's tarballs, so new sources
-# make a new build. It goes into PREFIX.tmp and is renamed to PREFIX when
-# complete: a build that was killed is never taken for a finished one. A lock
-# file keeps two runs from building the same engine at once. The cache root
+# make a new build. It goes straight into PREFIX, since the engines write
+# their install folder into their libraries' run paths (a renamed build
+# cannot load its own extensions); the file of its build time is written
+# last, so a build that was killed is never taken for a finished one and is
+# made again. A lock file keeps two runs from building the same engine at
+# once. The cache root
 # is VALTIQ_ENGINE_CACHE (default /var/cache/valtiq-engines).
 
 ENGINE_CACHE=${VALTIQ_ENGINE_CACHE:-/var/cache/valtiq-engines}
@@ -73,23 +76,22 @@ engine_prefix() {
   [[ -d $dir ]] || { echo "engine-cache: no folder $dir" >&2; return 1; }
   key=$(engine_key "$dir") || { echo "engine-cache: no tarballs in $dir" >&2; return 1; }
   prefix=$ENGINE_CACHE/$name-$key
-  if [[ ! -d $prefix ]]; then
+  if [[ ! -f $prefix/.valtiq-build-seconds ]]; then
     mkdir -p "$ENGINE_CACHE" || return 1
     (
       flock 9
       # Another run may have finished it while this one waited.
-      [[ -d $prefix ]] && exit 0
-      rm -rf -- "$prefix.tmp"
+      [[ -f $prefix/.valtiq-build-seconds ]] && exit 0
+      rm -rf -- "$prefix"
       local started=$SECONDS log=$ENGINE_CACHE/$name-$key.log
       echo "engine-cache: building $name once into $prefix (log $log)" >&2
-      if ! engine_build "$name" "$dir" "$prefix.tmp" "$log"; then
+      if ! engine_build "$name" "$dir" "$prefix" "$log"; then
         echo "engine-cache: the build of $name failed; end of $log:" >&2
         tail -n 20 "$log" >&2
-        rm -rf -- "$prefix.tmp"
+        rm -rf -- "$prefix"
         exit 1
       fi
-      echo $(( SECONDS - started )) >"$prefix.tmp/.valtiq-build-seconds"
-      mv -- "$prefix.tmp" "$prefix"
+      echo $(( SECONDS - started )) >"$prefix/.valtiq-build-seconds"
     ) 9>"$ENGINE_CACHE/$name-$key.lock" || return 1
   fi
   echo "$prefix"
