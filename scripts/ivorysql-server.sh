@@ -17,109 +17,19 @@
 # where that user can read (/var/tmp, not /root).
 set -euo pipefail
 
-HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=scripts/engine-cache.sh
-source "$HERE/engine-cache.sh"
-# shellcheck source=scripts/free-port.sh
-source "$HERE/free-port.sh"
-
-HOST=127.0.0.1
-LOGIN=valtiq
+ENGINE=ivorysql
+ENV_PREFIX=ORA
+RUN_AS=ivypg
 MAINTENANCE_DB=valtiq
-# Written into every server folder; `stop` removes only folders carrying it.
-MARKER=.valtiq-ivorysql-server
+START_DB=$MAINTENANCE_DB
 
-say() { printf 'ivorysql-server: %s\n' "$*" >&2; }
-die() { say "$*"; exit 1; }
-
-usage() {
-  echo "usage: $0 start|stop DIR" >&2
-  exit 2
-}
-
-as_owner() {
-  if [[ $(id -u) -eq 0 ]]; then
-    runuser -u ivypg -- "$@"
-  else
-    "$@"
-  fi
-}
-
-start() {
-  local dir=$1 sources prefix
-  sources=$(engines_dir) || die "no engines folder (VALTIQ_ENGINES_DIR, ../shared/engines, /work/shared/engines)"
-  [[ -x $sources/ivorysql/start.sh ]] || die "no ivorysql engine in $sources"
-  prefix=$(engine_prefix ivorysql) || die "the ivorysql engine could not be built"
-  mkdir -p "$dir"
-  dir=$(cd "$dir" && pwd)
-  [[ -z $(ls -A "$dir") ]] || die "$dir is not empty; give an empty or new folder"
-  touch "$dir/$MARKER"
-  chmod 755 "$dir"
-  echo "$prefix" >"$dir/prefix"
-
-  local password attempts=0 pg_port ora_port log=$dir/start.log
-  password=V$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')_q1
-  while (( attempts++ < 5 )); do
-    pg_port=$(pick_port) || die "no free TCP port found on $HOST"
-    ora_port=$(pick_port) || die "no free TCP port found on $HOST"
-    [[ $pg_port != "$ora_port" ]] || continue
-    rm -rf -- "$dir/data" "$dir/data.initdb.log"
-    if "$sources/ivorysql/start.sh" "$prefix" "$dir/data" "$pg_port" "$ora_port" \
-         "$LOGIN" "$password" "$MAINTENANCE_DB" >"$log" 2>&1; then
-      break
-    fi
-    # Another process may have taken a port between the check and the start.
-    if grep -q -e 'in use' -e 'could not bind' "$log" "$dir/data/server.log" 2>/dev/null; then
-      say "a port was taken, trying others"
-      stop_server "$dir"
-      continue
-    fi
-    say "the server did not start; end of its log:"
-    tail -n 20 "$log" >&2
-    [[ -f $dir/data/server.log ]] && tail -n 20 "$dir/data/server.log" >&2
-    stop_server "$dir"
-    return 1
-  done
-  [[ -f $dir/data/postmaster.pid ]] || die "the server did not start after $attempts attempts"
-  # Each test program makes a database of its own.
+# Each test program makes a database of its own.
+after_start() {
+  local dir=$1 prefix=$2 pg_port=$3
   as_owner "$prefix/bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir/data" -p "$pg_port" -U postgres -d postgres \
       -c "ALTER ROLE $LOGIN CREATEDB" || { stop_server "$dir"; die "the login could not be allowed to create databases"; }
-
-  local env=$dir/env
-  (
-    umask 077
-    {
-      printf 'export VALTIQ_TEST_ORA_HOST=%q\n' "$HOST"
-      printf 'export VALTIQ_TEST_ORA_PORT=%q\n' "$ora_port"
-      printf 'export VALTIQ_TEST_ORA_DB=%q\n' "$MAINTENANCE_DB"
-      printf 'export VALTIQ_TEST_ORA_USER=%q\n' "$LOGIN"
-      printf 'export VALTIQ_TEST_ORA_PASSWORD=%q\n' "$password"
-    } >"$env"
-  )
-  grep -v PASSWORD "$env"
-  echo "# password in $env"
 }
 
-stop_server() {
-  local dir=$1 prefix
-  [[ -f $dir/data/postmaster.pid && -f $dir/prefix ]] || return 0
-  prefix=$(cat "$dir/prefix")
-  as_owner "$prefix/bin/pg_ctl" -D "$dir/data" -m fast -w -t 30 stop >/dev/null 2>&1 ||
-    as_owner "$prefix/bin/pg_ctl" -D "$dir/data" -m immediate -w -t 30 stop >/dev/null 2>&1 ||
-    say "the server in $dir did not stop"
-}
-
-stop() {
-  local dir=$1
-  [[ -d $dir ]] || return 0
-  [[ -e $dir/$MARKER ]] || die "$dir is not an ivorysql server folder; left alone"
-  stop_server "$dir"
-  rm -rf -- "$dir"
-}
-
-[[ $# -eq 2 ]] || usage
-case $1 in
-  start) start "$2" ;;
-  stop) stop "$2" ;;
-  *) usage ;;
-esac
+# shellcheck source=scripts/engine-server.sh
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/engine-server.sh"
+engine_server_main "$@"
