@@ -11,10 +11,12 @@
 #   after_start     a function run with DIR, PREFIX and the PostgreSQL port
 #                   once the server is up (may do nothing)
 #
-# and then calls engine_server_main "$@": `start DIR` builds the engine once
-# into the cache (engine-cache.sh), starts it on free ports of 127.0.0.1
-# with a login whose password is made for each server, and writes the
-# coordinates into DIR/env; `stop DIR` stops the server and removes DIR.
+# and then calls engine_server_main "$@": `start DIR [--tls]` builds the
+# engine once into the cache (engine-cache.sh), starts it on free ports of
+# 127.0.0.1 with a login whose password is made for each server, and writes
+# the coordinates into DIR/env; with --tls the server also takes TLS, with a
+# certificate for 127.0.0.1 signed by an authority made here (its file in
+# VALTIQ_TEST_<ENV_PREFIX>_CA); `stop DIR` stops the server and removes DIR.
 # When run as root the engine runs as its own system user, so DIR must be
 # where that user can read (/var/tmp, not /root).
 
@@ -23,6 +25,8 @@ ENGINE_SERVER_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$ENGINE_SERVER_HERE/engine-cache.sh"
 # shellcheck source=scripts/free-port.sh
 source "$ENGINE_SERVER_HERE/free-port.sh"
+# shellcheck source=scripts/test-certificates.sh
+source "$ENGINE_SERVER_HERE/test-certificates.sh"
 
 HOST=127.0.0.1
 LOGIN=valtiq
@@ -33,7 +37,7 @@ say() { printf '%s-server: %s\n' "$ENGINE" "$*" >&2; }
 die() { say "$*"; exit 1; }
 
 usage() {
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start DIR [--tls] | stop DIR" >&2
   exit 2
 }
 
@@ -45,8 +49,24 @@ as_owner() {
   fi
 }
 
+# take_tls DIR PREFIX: the server of DIR takes TLS with a certificate made
+# here; the engines keep PostgreSQL's TLS settings for their own ports too.
+take_tls() {
+  local dir=$1 prefix=$2 data=$1/data
+  command -v openssl >/dev/null || die "--tls needs openssl"
+  make_certificates "$dir/tls" "$HOST"
+  [[ $(id -u) -ne 0 ]] || chown -R "$RUN_AS:" "$dir/tls"
+  cat >>"$data/postgresql.conf" <<EOF
+ssl = on
+ssl_cert_file = '$dir/tls/server.crt'
+ssl_key_file = '$dir/tls/server.key'
+EOF
+  as_owner "$prefix/bin/pg_ctl" -D "$data" -l "$data/server.log" -w -t 60 restart >/dev/null ||
+    { stop_server "$dir"; die "the server did not restart with TLS"; }
+}
+
 start() {
-  local dir=$1 sources prefix
+  local dir=$1 tls=${2:-} sources prefix
   sources=$(engines_dir) || die "no engines folder (VALTIQ_ENGINES_DIR, ../shared/engines, /work/shared/engines)"
   [[ -x $sources/$ENGINE/start.sh ]] || die "no $ENGINE engine in $sources"
   prefix=$(engine_prefix "$ENGINE") || die "the $ENGINE engine could not be built"
@@ -83,6 +103,7 @@ start() {
   done
   [[ -f $dir/data/postmaster.pid ]] || die "the server did not start after $attempts attempts"
   after_start "$dir" "$prefix" "$pg_port"
+  [[ -z $tls ]] || take_tls "$dir" "$prefix"
 
   local env=$dir/env
   (
@@ -93,6 +114,7 @@ start() {
       printf 'export VALTIQ_TEST_%s_DB=%q\n' "$ENV_PREFIX" "$MAINTENANCE_DB"
       printf 'export VALTIQ_TEST_%s_USER=%q\n' "$ENV_PREFIX" "$LOGIN"
       printf 'export VALTIQ_TEST_%s_PASSWORD=%q\n' "$ENV_PREFIX" "$password"
+      [[ -z $tls ]] || printf 'export VALTIQ_TEST_%s_CA=%q\n' "$ENV_PREFIX" "$dir/tls/ca.crt"
     } >"$env"
   )
   # Shown without the password; the full set is in the env file.
@@ -118,10 +140,10 @@ stop() {
 }
 
 engine_server_main() {
-  [[ $# -eq 2 ]] || usage
-  case $1 in
-    start) start "$2" ;;
-    stop) stop "$2" ;;
+  case $#:${1:-}:${3:-} in
+    2:start:) start "$2" ;;
+    3:start:--tls) start "$2" tls ;;
+    2:stop:) stop "$2" ;;
     *) usage ;;
   esac
 }

@@ -6,7 +6,7 @@
 # nothing but what the packages set (the programs find their libraries and
 # the plug-in through relative run paths), build a host in C against the
 # development package, and follow the administrator's guide on a fresh
-# PostgreSQL cluster.
+# PostgreSQL cluster and a fresh T-SQL engine.
 #
 #   scripts/package-test.sh FILE.deb...
 set -euo pipefail

@@ -77,20 +77,8 @@ start_server() {
   return 1
 }
 
-# make_certificates DIR: an authority and a server certificate for $HOST
-# signed by it, under DIR (ca.crt, server.crt, server.key).
-make_certificates() {
-  local tls=$1
-  mkdir -p "$tls"
-  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=valtiq test authority" \
-      -keyout "$tls/ca.key" -out "$tls/ca.crt" 2>/dev/null
-  openssl req -newkey rsa:2048 -nodes -subj "/CN=$HOST" \
-      -keyout "$tls/server.key" -out "$tls/server.csr" 2>/dev/null
-  printf 'subjectAltName=IP:%s\n' "$HOST" >"$tls/server.ext"
-  openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" -CAcreateserial \
-      -days 2 -extfile "$tls/server.ext" -out "$tls/server.crt" 2>/dev/null
-  chmod 600 "$tls/server.key"
-}
+# shellcheck source=scripts/test-certificates.sh
+source "$(dirname "${BASH_SOURCE[0]}")/test-certificates.sh"
 
 start() {
   local dir=$1 tls=${2:-}
@@ -137,7 +125,7 @@ EOF
   local others=host
   if [[ -n $tls ]]; then
     command -v openssl >/dev/null || die "--tls needs openssl"
-    make_certificates "$dir/tls"
+    make_certificates "$dir/tls" "$HOST"
     [[ $(id -u) -ne 0 ]] || chown -R postgres: "$dir/tls"
     as_owner tee -a "$data/postgresql.conf" >/dev/null <<EOF
 ssl = on
