@@ -12,6 +12,7 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -49,12 +50,14 @@ PGresult *FirstRow(const QSqlQuery &query)
 }
 
 // A real as the driver reads it: the C locale's number, or the server's
-// names of the values that are none.
+// names of the values that are none. The server writes the shortest text
+// that reads back to its value, and from_chars reads it to that value, as
+// the driver's conversion does, at a fraction of its cost.
 Variant RealValue(const char *text, int length)
 {
-    bool ok = false;
-    const double value = QByteArray::fromRawData(text, length).toDouble(&ok);
-    if (ok)
+    double value = 0;
+    const auto [end, failure] = std::from_chars(text, text + length, value);
+    if (failure == std::errc() && end == text + length)
         return Variant(value);
     if (qstricmp(text, "NaN") == 0)
         return Variant(std::numeric_limits<double>::quiet_NaN());
@@ -96,11 +99,16 @@ void StoreValue(const PGresult *result, int column, Column kind, TRowStore &stor
     case Column::Boolean: store.SetValue(row, column, Variant(text[0] == 't')); break;
     case Column::Integer: store.SetValue(row, column, Variant(static_cast<int32_t>(atoi(text)))); break;
     case Column::LargeInt: {
-        const QByteArray digits = QByteArray::fromRawData(text, length);
         // A negative number is a signed one, any other an unsigned one.
-        store.SetValue(row, column,
-                       text[0] == '-' ? Variant(static_cast<int64_t>(digits.toLongLong()))
-                                      : Variant(static_cast<uint64_t>(digits.toULongLong())));
+        if (text[0] == '-') {
+            int64_t value = 0;
+            std::from_chars(text, text + length, value);
+            store.SetValue(row, column, Variant(value));
+        } else {
+            uint64_t value = 0;
+            std::from_chars(text, text + length, value);
+            store.SetValue(row, column, Variant(value));
+        }
         break;
     }
     case Column::Real: store.SetValue(row, column, RealValue(text, length)); break;

@@ -131,7 +131,7 @@ TDtmNmPlSol::TDtmNmPlSol(QObject *owner) : QObject(owner)
     QryNmNcmco = NewDataSet(this, "QryNmNcmco", "DtsPNmNcmco",
                             {QStringLiteral("SELECT * FROM NM_NCMCO"), QStringLiteral("WHERE COD_EMPR = :CODEMPR")});
     for (auto changed : {&TDataSet::Opened, &TDataSet::Closed, &TDataSet::RowsChanged})
-        connect(QryNmNcmco, changed, this, [this] { m_located.reset(); });
+        connect(QryNmNcmco, changed, this, [this] { m_setUpAccounts.clear(); });
     ParamType(QryNmNcmco, "CODEMPR", T::SmallInt);
     Field(QryNmNcmco, "ACT_USUA", T::String, 8);
     Field(QryNmNcmco, "ACT_HORA", T::DateTime);
@@ -444,12 +444,13 @@ void TDtmNmPlSol::ProcesarLinea()
     r.debit = debit ? std::optional(amount) : std::nullopt;
     r.credit = debit ? std::nullopt : std::optional(amount);
 
-    if (!LocateAccount(r.account, codCont))
+    const SetUpAccount setUp = FindSetUpAccount(r.account, codCont);
+    if (!setUp.found)
         throw Exception(QStringLiteral("Cuenta Contable no Existe en Maestro de Cuentas. [") + r.account + QLatin1Char(']'));
 
     const Variant thirdParty = in.codTerc->Value();
     r.thirdParty = thirdParty.IsEmptyOrNull() ? std::nullopt : std::optional<double>(thirdParty.AsDouble());
-    if (m_located->carriesThirdParty) {
+    if (setUp.carriesThirdParty) {
         const ThirdParty &t = LookUpThirdParty(company, r.thirdParty.value_or(0.0));
         if (!t.found)
             throw Exception(QStringLiteral("Tercero no Existe en Maestro de Tercero. [") +
@@ -468,16 +469,16 @@ void TDtmNmPlSol::ProcesarLinea()
     gTxArcData.WriteLn(in.formatter->Line(r));
 }
 
-bool TDtmNmPlSol::LocateAccount(const QString &account, const Variant &code)
+TDtmNmPlSol::SetUpAccount TDtmNmPlSol::FindSetUpAccount(const QString &account, const Variant &code)
 {
-    if (m_located && m_located->recNo == QryNmNcmco->RecNo() && m_located->account == account && m_located->code == code)
-        return true;
-    m_located.reset();
-    if (!QryNmNcmco->Locate(QStringLiteral("cod_cuen;COD_CONT"), Variant(std::vector<Variant>{Variant(account), code})))
-        return false;
-    m_located = LocatedAccount{account, code, QryNmNcmco->RecNo(),
-                               QryNmNcmco->FieldByName(QStringLiteral("MAN_TERC")).AsString() == QLatin1String("S")};
-    return true;
+    const bool codeNull = code.IsEmptyOrNull();
+    const SetUpKey key{account, codeNull, codeNull ? 0 : code.AsInt64()};
+    if (const auto known = m_setUpAccounts.constFind(key); known != m_setUpAccounts.constEnd())
+        return *known;
+    SetUpAccount found;
+    if (QryNmNcmco->Locate(QStringLiteral("cod_cuen;COD_CONT"), Variant(std::vector<Variant>{Variant(account), code})))
+        found = {true, QryNmNcmco->FieldByName(QStringLiteral("MAN_TERC")).AsString() == QLatin1String("S")};
+    return *m_setUpAccounts.insert(key, found);
 }
 
 QString TDtmNmPlSol::CampoRelacionado(const QString &pStCamRela, int32_t pInCamRela)

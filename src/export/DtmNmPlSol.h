@@ -87,17 +87,28 @@ private:
     const RunInputs &Inputs();
     std::optional<RunInputs> m_inputs;
 
-    // The set-up row the last line found: the next line with the same
-    // account and code finds it where the cursor already is.
-    struct LocatedAccount
+    // What the set-up says of an account and accounting code, found once
+    // per pair: a run's lines come in no order of account on a server, and
+    // each look-up in the set-up is a search of its rows. Any reopening or
+    // change of the set-up forgets them.
+    struct SetUpKey
     {
         QString account;
-        Variant code;
-        int recNo = 0;
+        bool codeNull;
+        int64_t code;
+        friend bool operator==(const SetUpKey &, const SetUpKey &) = default;
+        friend size_t qHash(const SetUpKey &k, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, k.account, k.codeNull, k.code);
+        }
+    };
+    struct SetUpAccount
+    {
+        bool found = false;
         bool carriesThirdParty = false; // MAN_TERC is "S"
     };
-    std::optional<LocatedAccount> m_located;
-    bool LocateAccount(const QString &account, const Variant &code);
+    QHash<SetUpKey, SetUpAccount> m_setUpAccounts;
+    SetUpAccount FindSetUpAccount(const QString &account, const Variant &code);
 
     // Every per-run cache is keyed by company: the company in use can change
     // while a run goes on, and each line reads the masters of its own.

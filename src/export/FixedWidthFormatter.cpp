@@ -63,7 +63,8 @@ const QString &FixedWidthFormatter::Line(const FlatFileRecord &record)
 {
     using FixedWidth::Align;
     using FixedWidth::Keep;
-    m_line.clear();
+    // Emptied, not cleared: clear() would give its room back.
+    m_line.truncate(0);
     for (size_t i = 0; i < kFlatFileFields.size(); ++i) {
         const FlatFileField &field = kFlatFileFields[i];
         const QStringView text = ValueText(field, record);
