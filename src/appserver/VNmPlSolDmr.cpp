@@ -75,6 +75,8 @@ TDataPacket TVNmPlSolDmr::Records(const QString &providerName, const QString &co
         if (commandText.trimmed().isEmpty())
             throw EDatabaseError(QStringLiteral("Provider '%1' of the application server %2 received no statement")
                                      .arg(name, QLatin1String(ProgId)));
+        if (name == GroupedProvider())
+            m_connection.SizeSessionForLargeRead(commandText, params);
         return read(commandText);
     }
     throw EDatabaseError(

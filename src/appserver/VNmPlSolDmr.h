@@ -30,6 +30,8 @@ public:
     // statement of its own.
     static QStringList PassThroughProviders();
     static QString LogProvider() { return QStringLiteral("DtsPGnDloge"); }
+    // The export's grouped query: the session is sized to its range first.
+    static QString GroupedProvider() { return QStringLiteral("DtsPData"); }
     // The statement of the log provider for these parameters: the program
     // condition is there only when PST_COD_PROG has a value.
     static QString LogStatement(const TParams &params);

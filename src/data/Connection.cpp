@@ -413,25 +413,58 @@ TConnection::Statement &TConnection::Prepared(const QString &sql, const TParams 
     return *raw;
 }
 
-void TConnection::Bind(Statement &st, const TParams &params)
+QVariant TConnection::BoundValue(const TParam *p) const
 {
     const TDialect &dialect = Dialect();
-    for (int i = 0; i < st.placeholderNames.size(); ++i) {
-        const TParam *p = params.FindParam(st.placeholderNames[i]);
-        QVariant value;
-        if (p && !p->IsNull()) {
-            const Variant &v = p->Value();
-            if (IsDateType(p->DataType()) || v.kind() == Variant::Kind::Date)
-                value = dialect.BindMoment(DateTimeToQDateTime(v.AsDate()));
-            else if (v.kind() == Variant::Kind::Boolean)
-                value = dialect.BindBoolean(v.AsBoolean());
-            else
-                value = v.ToQVariant();
-        } else {
-            value = dialect.BindNull(p ? p->DataType() : TFieldType::Unknown);
-        }
-        st.query.bindValue(i, value);
+    if (!p || p->IsNull())
+        return dialect.BindNull(p ? p->DataType() : TFieldType::Unknown);
+    const Variant &v = p->Value();
+    if (IsDateType(p->DataType()) || v.kind() == Variant::Kind::Date)
+        return dialect.BindMoment(DateTimeToQDateTime(v.AsDate()));
+    if (v.kind() == Variant::Kind::Boolean)
+        return dialect.BindBoolean(v.AsBoolean());
+    return v.ToQVariant();
+}
+
+void TConnection::Bind(Statement &st, const TParams &params)
+{
+    for (int i = 0; i < st.placeholderNames.size(); ++i)
+        st.query.bindValue(i, BoundValue(params.FindParam(st.placeholderNames[i])));
+}
+
+void TConnection::SizeSessionForLargeRead(const QString &sql, const TParams &params)
+{
+    // A failed estimate would spoil a transaction on some engines; inside
+    // one the session keeps the settings it has.
+    if (m_inTransaction)
+        return;
+    Open();
+    // The statement with numbered placeholders, each bound to its value
+    // as text, as a server takes them outside a prepared statement.
+    const QString resolved = Prepare(sql);
+    QString numbered;
+    std::vector<std::optional<QByteArray>> values;
+    qsizetype copied = 0;
+    for (const TParamRef &ref : FindParamRefs(resolved)) {
+        numbered += QStringView(resolved).mid(copied, ref.position - copied);
+        numbered += QLatin1Char('$') + QString::number(values.size() + 1);
+        copied = ref.position + ref.length;
+        const QVariant value = BoundValue(params.FindParam(ref.name));
+        if (value.isNull())
+            values.emplace_back();
+        else if (value.typeId() == QMetaType::Bool)
+            values.emplace_back(value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
+        else
+            values.emplace_back(value.toString().toUtf8());
     }
+    numbered += QStringView(resolved).mid(copied);
+    QStringList settings;
+    {
+        TStatementWatchdog::Scope watch(*m_watchdog, Interrupter(), WatchdogLimit());
+        settings = Dialect().LargeReadStatementsFor(SqlDatabase(), numbered, values);
+    }
+    for (const QString &setting : settings)
+        ExecSQL(setting);
 }
 
 bool TConnection::Run(Statement &st, const TParams &params)

@@ -91,6 +91,12 @@ public:
     // for results a dataset keeps.
     TDataPacket OpenSQLByColumn(const QString &sql, const TParams &params = TParams());
 
+    // Sets the session up for the large read of `sql` with `params` that is
+    // about to run (the export's grouped query), as the dialect sizes it
+    // from the engine's estimate of what it reads; nothing where the
+    // dialect has no such settings or the estimate fails.
+    void SizeSessionForLargeRead(const QString &sql, const TParams &params);
+
     // The statement as this driver runs it: conditional blocks resolved.
     QString Prepare(const QString &sql) const;
     static QString ResolveConditionalBlocks(const QString &sql, TDbmsType dbmsType);
@@ -106,6 +112,8 @@ private:
     struct Statement;
     Statement &Prepared(const QString &sql, const TParams &params);
     void Bind(Statement &st, const TParams &params);
+    // A parameter's value as the driver is to bind it.
+    QVariant BoundValue(const TParam *p) const;
     bool Run(Statement &st, const TParams &params);
     // EDatabaseUnavailable, after closing the connection so that the next
     // use connects again, when the database itself failed; otherwise

@@ -4,12 +4,15 @@
 #include "data/SqlDialect.h"
 #include "platform/Variant.h"
 
+#include <QByteArray>
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QDateTime;
 class QSqlDatabase;
@@ -129,6 +132,16 @@ public:
     // Settings of a session that groups large numbers of rows (the
     // application server's), run after it connects.
     virtual QStringList LargeReadSessionStatements() const { return {}; }
+    // Settings of the session for one large read about to run, sized to
+    // the engine's estimate of what it reads: `sql` with numbered
+    // placeholders ($1, $2 ... in order), `values` their texts (none for a
+    // null). None where the engine needs none or cannot estimate it.
+    virtual QStringList LargeReadStatementsFor(const QSqlDatabase &db, const QString &sql,
+                                               const std::vector<std::optional<QByteArray>> &values) const
+    {
+        (void)db, (void)sql, (void)values;
+        return {};
+    }
 
     // ---- statements
 

@@ -4,12 +4,18 @@
 #include "data/PgRows.h"
 #include "data/SqlStates.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
 
 #include <libpq-fe.h>
 #include <sys/socket.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -27,6 +33,20 @@ QString ConnInfoValue(QString value)
 {
     value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
     return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
+// The most rows any step of a plan expects: for a grouped read, those its
+// scan reads, at least as many as the groups it can make. Below a Gather
+// the figures are each process's: the planner divides the rows among the
+// workers and the leader, which takes 1 - 0.3 a worker's share of them.
+double LargestPlanRows(const QJsonValue &plan, double processes = 1)
+{
+    double rows = plan[u"Plan Rows"].toDouble(-1) * processes;
+    if (const int workers = plan[u"Workers Planned"].toInt(0); workers > 0)
+        processes = workers + std::max(0.0, 1.0 - 0.3 * workers);
+    for (const QJsonValue &child : plan[u"Plans"].toArray())
+        rows = std::max(rows, LargestPlanRows(child, processes));
+    return rows;
 }
 
 } // namespace
@@ -62,8 +82,37 @@ QSqlError TPostgreSqlDialect::SetUpSession(QSqlDatabase &db, const TServerTimeou
 
 QStringList TPostgreSqlDialect::LargeReadSessionStatements() const
 {
-    return {QStringLiteral("SET work_mem = '%1'").arg(QLatin1String(LargeReadWorkMem)),
-            QStringLiteral("SET random_page_cost = %1").arg(QLatin1String(LargeReadRandomPageCost))};
+    return {QStringLiteral("SET random_page_cost = %1").arg(QLatin1String(LargeReadRandomPageCost))};
+}
+
+qint64 TPostgreSqlDialect::LargeReadWorkMemKiB(double rows)
+{
+    if (!(rows > 0))
+        return LargeReadWorkMemMinKiB;
+    const double kib = std::ceil(rows * static_cast<double>(LargeReadWorkMemBytesPerRow) / 1024.0);
+    return static_cast<qint64>(std::clamp(kib, static_cast<double>(LargeReadWorkMemMinKiB),
+                                          static_cast<double>(LargeReadWorkMemMaxKiB)));
+}
+
+QStringList TPostgreSqlDialect::LargeReadStatementsFor(const QSqlDatabase &db, const QString &sql,
+                                                       const std::vector<std::optional<QByteArray>> &values) const
+{
+    PGconn *conn = PgConnection(db);
+    if (!conn)
+        return {};
+    const QByteArray explain = QByteArrayLiteral("EXPLAIN (FORMAT JSON) ") + sql.toUtf8();
+    std::vector<const char *> texts;
+    for (const std::optional<QByteArray> &value : values)
+        texts.push_back(value ? value->constData() : nullptr);
+    PGresult *result = PQexecParams(conn, explain.constData(), static_cast<int>(texts.size()), nullptr, texts.data(),
+                                    nullptr, nullptr, 0);
+    double rows = -1;
+    if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1 && PQnfields(result) == 1)
+        rows = LargestPlanRows(QJsonDocument::fromJson(QByteArray(PQgetvalue(result, 0, 0))).array().at(0)[u"Plan"]);
+    PQclear(result);
+    if (rows < 0)
+        return {};
+    return {QStringLiteral("SET work_mem = '%1kB'").arg(LargeReadWorkMemKiB(rows))};
 }
 
 std::function<void()> TPostgreSqlDialect::Interrupter(const QSqlDatabase &db, const QSqlQuery *) const

@@ -6,14 +6,18 @@
 class TPostgreSqlDialect final : public TDialect
 {
 public:
-    // The settings of a session that groups large numbers of rows (the
-    // export's grouped query: one group for about five movements).
-    // Memory for a sort or hash: the hash of a grouped month holds about
-    // 160 bytes a group and may take twice this (hash_mem_multiplier), so
-    // this leaves room for about 3,000,000 groups, a month of 15,000,000
-    // movements, in memory. It is the server's, taken only while a hash or
-    // sort runs, as far as it needs.
-    static constexpr const char *LargeReadWorkMem = "256MB";
+    // Memory for the hash of a large grouped read, sized to the range it
+    // reads: a group of the export's grouped query holds about 176 bytes
+    // in the hash (36,881 kB for 215,976 groups), a range has at most one
+    // group a movement, and the hash may take twice `work_mem`
+    // (hash_mem_multiplier), so the planner's estimate of the movements
+    // read times 88 bytes keeps every group in memory. At least the
+    // server's default 4 MB, at most 1 GB. It is the server's, taken only
+    // while a hash or sort runs, as far as it needs.
+    static constexpr qint64 LargeReadWorkMemBytesPerRow = 88;
+    static constexpr qint64 LargeReadWorkMemMinKiB = 4 * 1024;
+    static constexpr qint64 LargeReadWorkMemMaxKiB = 1024 * 1024;
+    static qint64 LargeReadWorkMemKiB(double rows);
     // The cost of a page read out of order, against 1 for one in order: the
     // server's default 4 is that of a spinning disk, and it makes the
     // planner scan the whole table rather than read the date range of the
@@ -26,6 +30,8 @@ public:
     void Configure(QSqlDatabase &db, const TConnectTarget &target) const override;
     QSqlError SetUpSession(QSqlDatabase &db, const TServerTimeouts &timeouts) const override;
     QStringList LargeReadSessionStatements() const override;
+    QStringList LargeReadStatementsFor(const QSqlDatabase &db, const QString &sql,
+                                       const std::vector<std::optional<QByteArray>> &values) const override;
 
     std::function<void()> Interrupter(const QSqlDatabase &db, const QSqlQuery *query) const override;
     bool FailedStatementAbortsTransaction() const override { return true; }

@@ -5,6 +5,7 @@
 #include "appserver/VNmPlSolDmr.h"
 #include "data/Connection.h"
 #include "data/PostgreSqlDialect.h"
+#include "data/RowStore.h"
 #include "data/SqliteDialect.h"
 #include "framework/SDCOMConnection.h"
 #include "platform/Exception.h"
@@ -62,6 +63,8 @@ private slots:
     void movementsByDateReadTheirIndex();
     void serverSessionIsSetForLargeReads_data();
     void serverSessionIsSetForLargeReads();
+    void groupedReadSizesTheServersMemory_data();
+    void groupedReadSizesTheServersMemory();
 
     void serverIsFoundByProgId();
     void providersRunTheClientsStatement_data();
@@ -306,7 +309,6 @@ void TstAppServer::serverSessionIsSetForLargeReads_data()
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("PostgreSQL groups in memory") << true << "SHOW work_mem" << TPostgreSqlDialect::LargeReadWorkMem;
     QTest::newRow("PostgreSQL reads the covering index")
         << true << "SHOW random_page_cost" << TPostgreSqlDialect::LargeReadRandomPageCost;
     QTest::newRow("SQLite sorts with helper threads")
@@ -325,6 +327,53 @@ void TstAppServer::serverSessionIsSetForLargeReads()
     // Through the server's own connection, as the export's statements run.
     const TDataPacket p = m_server->GetRecords(QStringLiteral("DtsPTemporal"), statement, TParams());
     QCOMPARE(p.rows.at(0).at(0).ToString(), expected);
+}
+
+void TstAppServer::groupedReadSizesTheServersMemory_data()
+{
+    QTest::addColumn<int>("movements");
+    QTest::addColumn<int>("inRange");
+    // A range of a few movements keeps the server's default; a larger one
+    // gets room for as many groups as it has movements.
+    QTest::newRow("a few movements") << 200 << 10;
+    QTest::newRow("a month of 60,000") << 60000 << 60000;
+}
+
+void TstAppServer::groupedReadSizesTheServersMemory()
+{
+    QFETCH(int, movements);
+    QFETCH(int, inRange);
+    if (!TestSuite::IsPg())
+        QSKIP("PostgreSQL's work_mem");
+    // The movements in range on the 31st, the others on the 1st.
+    Exec(*m_db, QStringLiteral("INSERT INTO nm_ncmov (FEC_PROC, COD_CONT, NAT_TRAN, COD_CUEN, COD_TERC, VAL_TRAN) "
+                               "SELECT CASE WHEN g <= :N THEN TIMESTAMP '2023-01-31' ELSE TIMESTAMP '2023-01-01' END, "
+                               "1, 'D', '2505', g, 1 FROM generate_series(1, :M) g"),
+         {int32_t(inRange), int32_t(movements)});
+    Exec(*m_db, QStringLiteral("ANALYZE nm_ncmov"));
+    Variant data, error;
+    Variant request = Array({QStringLiteral("SET work_mem = '1MB'")});
+    QCOMPARE(m_server->Invoke(QStringLiteral("EjecutarSQL"), {&request, &data, &error}).AsInteger(), 0);
+
+    const QString sql = QStringLiteral(
+        "select cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela, sum(val_tran) as val_tran\r\n"
+        "from nm_ncmov\r\nWHERE FEC_PROC >= :FECINIC\r\n  AND FEC_PROC <= :FECFINA \r\n\r\n"
+        "group by cod_cont, nat_tran, cod_cuen, cod_terc, cco_rela, cam_rela");
+    TParams params;
+    params.ParseSQL(sql);
+    params.ParamByName(QStringLiteral("FECINIC")).SetAsDateTime(EncodeDate(2023, 1, 15));
+    params.ParamByName(QStringLiteral("FECFINA")).SetAsDateTime(EncodeDate(2023, 1, 31));
+    const TDataPacket groups = m_server->GetRecordsForDataSet(QStringLiteral("DtsPData"), sql, params);
+    QCOMPARE(groups.store->RowCount(), inRange);
+
+    const TDataPacket p = m_server->GetRecords(
+        QStringLiteral("DtsPTemporal"), QStringLiteral("SELECT setting::bigint FROM pg_settings WHERE name = 'work_mem'"),
+        TParams());
+    const qint64 kib = p.rows.at(0).at(0).AsInt64();
+    // The planner's estimate of the range, within a tenth of the truth.
+    QVERIFY2(kib >= TPostgreSqlDialect::LargeReadWorkMemKiB(inRange * 0.9) &&
+                 kib <= TPostgreSqlDialect::LargeReadWorkMemKiB(inRange * 1.1),
+             qPrintable(QString::number(kib)));
 }
 
 void TstAppServer::serverIsFoundByProgId()

@@ -1,4 +1,5 @@
 #include "data/Connection.h"
+#include "data/PostgreSqlDialect.h"
 #include "data/SqlDialect.h"
 #include "data/SqliteDialect.h"
 
@@ -19,6 +20,8 @@ private slots:
     void connectionFollowsItsDriverName();
     void sqliteSorterThreadsFollowTheProcessors_data();
     void sqliteSorterThreadsFollowTheProcessors();
+    void pgWorkMemFollowsTheRowsRead_data();
+    void pgWorkMemFollowsTheRowsRead();
 };
 
 void TstSqlDialect::engineOfDriverName_data()
@@ -101,6 +104,26 @@ void TstSqlDialect::sqliteSorterThreadsFollowTheProcessors()
     QFETCH(int, processors);
     QFETCH(int, threads);
     QCOMPARE(TSqliteDialect::SorterThreads(processors), threads);
+}
+
+void TstSqlDialect::pgWorkMemFollowsTheRowsRead_data()
+{
+    QTest::addColumn<double>("rows");
+    QTest::addColumn<qint64>("kib");
+
+    QTest::newRow("no estimate: the server's default") << -1.0 << TPostgreSqlDialect::LargeReadWorkMemMinKiB;
+    QTest::newRow("a day: the server's default") << 3500.0 << TPostgreSqlDialect::LargeReadWorkMemMinKiB;
+    // 1,000,000 x 88 bytes, rounded up to a whole kB.
+    QTest::newRow("a month of a million") << 1e6 << qint64(85938);
+    QTest::newRow("ten million") << 1e7 << qint64(859375);
+    QTest::newRow("past the ceiling") << 1e9 << TPostgreSqlDialect::LargeReadWorkMemMaxKiB;
+}
+
+void TstSqlDialect::pgWorkMemFollowsTheRowsRead()
+{
+    QFETCH(double, rows);
+    QFETCH(qint64, kib);
+    QCOMPARE(TPostgreSqlDialect::LargeReadWorkMemKiB(rows), kib);
 }
 
 QTEST_GUILESS_MAIN(TstSqlDialect)
