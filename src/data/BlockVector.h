@@ -12,10 +12,10 @@
 template <typename T, size_t BlockShift = 12> class TBlockVector
 {
     static_assert(std::is_trivially_copyable_v<T>);
-    static constexpr size_t BlockSize = size_t(1) << BlockShift;
-    static constexpr size_t Mask = BlockSize - 1;
 
 public:
+    static constexpr size_t BlockSize = size_t(1) << BlockShift;
+
     size_t size() const { return m_size; }
     size_t capacity() const { return m_blocks.size() * BlockSize; }
 
@@ -24,14 +24,21 @@ public:
 
     void push_back(T value)
     {
-        if (m_size == capacity())
-            m_blocks.push_back(std::make_unique<T[]>(BlockSize));
+        if (m_size == capacity()) [[unlikely]]
+            AddBlock();
         (*this)[m_size++] = value;
     }
     void resize(size_t n, T value)
     {
-        while (m_size < n)
-            push_back(value);
+        while (m_size < n) {
+            if (m_size == capacity())
+                AddBlock();
+            // The rest of the current block at once.
+            const size_t end = std::min(n, (m_size | Mask) + 1);
+            T *block = m_blocks[m_size >> BlockShift].get();
+            std::fill(block + (m_size & Mask), block + ((end - 1) & Mask) + 1, value);
+            m_size = end;
+        }
         m_size = std::min(m_size, n);
     }
     void erase(size_t i)
@@ -49,6 +56,11 @@ public:
     }
 
 private:
+    static constexpr size_t Mask = BlockSize - 1;
+
+    // Left uninitialised: every element is written before it is read.
+    void AddBlock() { m_blocks.push_back(std::make_unique_for_overwrite<T[]>(BlockSize)); }
+
     std::vector<std::unique_ptr<T[]>> m_blocks;
     size_t m_size = 0;
 };

@@ -528,8 +528,10 @@ TDataPacket TConnection::Read(const QString &sql, const TParams &params, bool by
         TRowStore &store = *packet.store;
         auto appendDriversRow = [&] {
             const int row = store.AppendRow();
+            // A new row is null: a null value needs no cell.
             for (int c = 0; c < columns; ++c)
-                store.SetValue(row, c, reader->Value(c));
+                if (Variant value = reader->Value(c); !value.IsNull())
+                    store.SetValue(row, c, value);
             readFailed();
         };
         // The driver has read the first row already; the others come

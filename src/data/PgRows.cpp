@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -87,17 +88,39 @@ Variant MomentValue(const char *text, Column kind)
     return Variant::FromQVariant(QVariant(QDateTime::fromString(moment, Qt::ISODate).toLocalTime()));
 }
 
-void StoreValue(const PGresult *result, int column, Column kind, TRowStore &store, int row)
+// The last moment a column read, by its text: the rows of a range often
+// share their date, and then cost a comparison instead of a conversion.
+struct LastMoment
 {
-    if (PQgetisnull(result, 0, column)) {
-        store.SetValue(row, column, Variant::Null());
-        return;
+    bool read = false;
+    std::string text;
+    Variant value;
+};
+
+void StoreMoment(const char *text, int length, Column kind, LastMoment &last, TRowStore &store, int row, int column)
+{
+    const std::string_view written(text, static_cast<size_t>(length));
+    if (!last.read || last.text != written) {
+        last.value = MomentValue(text, kind);
+        last.text.assign(written);
+        last.read = true;
     }
+    if (last.value.kind() == Variant::Kind::Date)
+        store.SetDate(row, column, last.value.AsDate());
+    else
+        store.SetValue(row, column, last.value);
+}
+
+void StoreValue(const PGresult *result, int column, Column kind, LastMoment &moment, TRowStore &store, int row)
+{
+    // A new row's cells are null already.
+    if (PQgetisnull(result, 0, column))
+        return;
     const char *text = PQgetvalue(result, 0, column);
     const int length = PQgetlength(result, 0, column);
     switch (kind) {
-    case Column::Boolean: store.SetValue(row, column, Variant(text[0] == 't')); break;
-    case Column::Integer: store.SetValue(row, column, Variant(static_cast<int32_t>(atoi(text)))); break;
+    case Column::Boolean: store.SetBoolean(row, column, text[0] == 't'); break;
+    case Column::Integer: store.SetInt32(row, column, static_cast<int32_t>(atoi(text))); break;
     case Column::LargeInt: {
         // A negative number is a signed one, any other an unsigned one.
         if (text[0] == '-') {
@@ -113,7 +136,7 @@ void StoreValue(const PGresult *result, int column, Column kind, TRowStore &stor
     }
     case Column::Real: store.SetValue(row, column, RealValue(text, length)); break;
     case Column::Date:
-    case Column::Moment: store.SetValue(row, column, MomentValue(text, kind)); break;
+    case Column::Moment: StoreMoment(text, length, kind, moment, store, row, column); break;
     case Column::Text:
     default: {
         const std::string_view utf8(text, static_cast<size_t>(length));
@@ -151,13 +174,14 @@ bool ReadPgRows(const QSqlQuery &query, pg_conn *connection, TRowStore &store, Q
         if (kinds.back() == Column::Other)
             return false;
     }
+    std::vector<LastMoment> moments(static_cast<size_t>(columns));
     bool ended = false;
     while (PGresult *result = PQgetResult(connection)) {
         const ExecStatusType status = PQresultStatus(result);
         if (status == PGRES_SINGLE_TUPLE && !ended && error.type() == QSqlError::NoError) {
             const int row = store.AppendRow();
             for (int c = 0; c < columns; ++c)
-                StoreValue(result, c, kinds[static_cast<size_t>(c)], store, row);
+                StoreValue(result, c, kinds[static_cast<size_t>(c)], moments[static_cast<size_t>(c)], store, row);
         } else if (status == PGRES_TUPLES_OK) {
             ended = true;
         } else if (error.type() == QSqlError::NoError && !ended) {

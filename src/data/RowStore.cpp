@@ -3,6 +3,8 @@
 #include <QStringView>
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -108,6 +110,30 @@ void TRowStore::PutCell(Column &c, size_t row, uint64_t cell)
         c.narrowCells[row] = static_cast<uint32_t>(cell);
 }
 
+TRowStore::State TRowStore::StateAt(const Column &c, size_t row)
+{
+    return row < c.states.size() ? c.states[row] : State::Null;
+}
+
+void TRowStore::Reach(Column &c, size_t row)
+{
+    if (c.mixed) {
+        if (row >= c.variants.size())
+            c.variants.resize(row + 1, Variant::Null());
+        return;
+    }
+    if (row < c.states.size())
+        return;
+    // To the end of the block, so rows written one by one grow a column
+    // once a block.
+    const size_t size = (row | (TBlockVector<State>::BlockSize - 1)) + 1;
+    c.states.resize(size, State::Null);
+    if (c.narrow)
+        c.narrowCells.resize(size, 0);
+    else
+        c.cells.resize(size, 0);
+}
+
 void TRowStore::Widen(Column &c)
 {
     for (size_t r = 0; r < c.narrowCells.size(); ++r)
@@ -206,10 +232,12 @@ Variant TRowStore::FromCell(Variant::Kind kind, uint64_t cell) const
 void TRowStore::MakeMixed(Column &c)
 {
     c.variants.clear();
-    for (size_t r = 0; r < c.states.size(); ++r)
+    const size_t rows = std::min(c.states.size(), static_cast<size_t>(m_rows));
+    for (size_t r = 0; r < rows; ++r)
         c.variants.push_back(c.states[r] == State::Value  ? FromCell(c.kind, Cell(c, r))
                              : c.states[r] == State::Null ? Variant::Null()
                                                           : Variant());
+    c.states.clear();
     c.cells.clear();
     c.narrowCells.clear();
     c.mixed = true;
@@ -220,8 +248,8 @@ Variant TRowStore::Value(int row, int column) const
     const Column &c = m_columns[static_cast<size_t>(column)];
     const auto r = static_cast<size_t>(row);
     if (c.mixed)
-        return c.variants[r];
-    switch (c.states[r]) {
+        return r < c.variants.size() ? c.variants[r] : Variant::Null();
+    switch (StateAt(c, r)) {
     case State::Null: return Variant::Null();
     case State::Empty: return Variant();
     case State::Value: break;
@@ -233,7 +261,7 @@ bool TRowStore::IsNull(int row, int column) const
 {
     const Column &c = m_columns[static_cast<size_t>(column)];
     const auto r = static_cast<size_t>(row);
-    return c.mixed ? c.variants[r].IsEmptyOrNull() : c.states[r] != State::Value;
+    return c.mixed ? r >= c.variants.size() || c.variants[r].IsEmptyOrNull() : StateAt(c, r) != State::Value;
 }
 
 void TRowStore::Store(Column &c, size_t r, const Variant &value)
@@ -246,8 +274,8 @@ void TRowStore::Store(Column &c, size_t r, const Variant &value)
         else
             c.kind = value.kind();
     }
+    Reach(c, r);
     if (c.mixed) {
-        c.states[r] = State::Value;
         c.variants[r] = value;
         return;
     }
@@ -266,25 +294,76 @@ void TRowStore::SetValue(int row, int column, const Variant &value)
     Store(m_columns[static_cast<size_t>(column)], static_cast<size_t>(row), value);
 }
 
+bool TRowStore::StoreCell(Column &c, size_t r, Variant::Kind kind, uint64_t cell)
+{
+    if (c.mixed || (c.kind != kind && c.kind != Variant::Kind::Null))
+        return false;
+    c.kind = kind;
+    Reach(c, r);
+    c.states[r] = State::Value;
+    PutCell(c, r, cell);
+    return true;
+}
+
+void TRowStore::SetInt32(int row, int column, int32_t value)
+{
+    Column &c = m_columns[static_cast<size_t>(column)];
+    if (!StoreCell(c, static_cast<size_t>(row), Variant::Kind::Int32, static_cast<uint64_t>(static_cast<int64_t>(value))))
+        Store(c, static_cast<size_t>(row), Variant(value));
+}
+
+void TRowStore::SetInt64(int row, int column, int64_t value)
+{
+    Column &c = m_columns[static_cast<size_t>(column)];
+    if (!StoreCell(c, static_cast<size_t>(row), Variant::Kind::Int64, static_cast<uint64_t>(value)))
+        Store(c, static_cast<size_t>(row), Variant(value));
+}
+
+void TRowStore::SetDouble(int row, int column, double value)
+{
+    Column &c = m_columns[static_cast<size_t>(column)];
+    if (!StoreCell(c, static_cast<size_t>(row), Variant::Kind::Double, DoubleBits(value)))
+        Store(c, static_cast<size_t>(row), Variant(value));
+}
+
+void TRowStore::SetDate(int row, int column, TDateTime value)
+{
+    Column &c = m_columns[static_cast<size_t>(column)];
+    if (!StoreCell(c, static_cast<size_t>(row), Variant::Kind::Date, DoubleBits(value)))
+        Store(c, static_cast<size_t>(row), Variant::FromDate(value));
+}
+
+void TRowStore::SetBoolean(int row, int column, bool value)
+{
+    Column &c = m_columns[static_cast<size_t>(column)];
+    if (!StoreCell(c, static_cast<size_t>(row), Variant::Kind::Boolean, value ? 1 : 0))
+        Store(c, static_cast<size_t>(row), Variant(value));
+}
+
 bool TRowStore::SetKnownText(int row, int column, std::string_view utf8)
 {
     Column &c = m_columns[static_cast<size_t>(column)];
     if (c.mixed || !c.sharesTexts || (c.kind != Variant::Kind::String && c.kind != Variant::Kind::Null))
         return false;
-    if (!c.hasLastKnown || c.lastKnownBytes != utf8) {
-        const auto found = m_sharedByBytes.find(utf8);
-        if (found == m_sharedByBytes.end())
-            return false;
-        c.hasLastKnown = true;
-        c.lastKnownIndex = found->second;
-        c.lastKnownBytes.assign(utf8);
+    uint32_t *known = c.lastKnown;
+    if (!m_sharedByBytes.Holds(known[0], utf8)) {
+        if (m_sharedByBytes.Holds(known[1], utf8)) {
+            std::swap(known[0], known[1]);
+        } else {
+            const uint32_t found = m_sharedByBytes.Find(utf8);
+            if (found == 0)
+                return false;
+            known[1] = known[0];
+            known[0] = found;
+        }
     }
     ++c.textsSeen;
     ++c.textsShared;
     c.kind = Variant::Kind::String;
     const auto r = static_cast<size_t>(row);
+    Reach(c, r);
     c.states[r] = State::Value;
-    PutCell(c, r, SharedBit | c.lastKnownIndex);
+    PutCell(c, r, SharedBit | m_sharedByBytes.Index(known[0]));
     return true;
 }
 
@@ -296,13 +375,78 @@ void TRowStore::SetText(int row, int column, const QString &text, std::string_vi
     if (c.mixed || c.states[r] != State::Value)
         return;
     const uint64_t cell = Cell(c, r);
-    if ((cell & SharedBit) && m_sharedByBytes.size() < static_cast<size_t>(MaxSharedTexts))
-        m_sharedByBytes.emplace(std::string(utf8), static_cast<uint32_t>(cell & ~SharedBit));
+    if ((cell & SharedBit) && m_sharedByBytes.size() < static_cast<size_t>(MaxSharedTexts) &&
+        m_sharedByBytes.Find(utf8) == 0)
+        m_sharedByBytes.Insert(utf8, static_cast<uint32_t>(cell & ~SharedBit));
+}
+
+uint32_t TRowStore::BytesIndex::Hash(std::string_view bytes)
+{
+    // A word at a time, each mixed in by a multiplication: the texts are
+    // short (codes, dates, names), so this is a few instructions.
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ bytes.size();
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    if (i < bytes.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, bytes.size() - i);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+    }
+    h = (h ^ (h >> 29)) * 0x94D049BB133111EBull;
+    return static_cast<uint32_t>(h >> 32);
+}
+
+uint32_t TRowStore::BytesIndex::Find(std::string_view bytes) const
+{
+    if (m_slots.empty())
+        return 0;
+    const uint32_t hash = Hash(bytes);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot &slot = m_slots[i];
+        if (slot.entry == 0 || (slot.hash == hash && m_entries[slot.entry - 1].first == bytes))
+            return slot.entry;
+    }
+}
+
+void TRowStore::BytesIndex::Insert(std::string_view bytes, uint32_t index)
+{
+    // At most half full, so a probe soon meets a free slot.
+    if ((m_entries.size() + 1) * 2 > m_slots.size())
+        Grow();
+    m_entries.emplace_back(std::string(bytes), index);
+    const uint32_t hash = Hash(bytes);
+    const size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    while (m_slots[i].entry != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot{hash, static_cast<uint32_t>(m_entries.size())};
+}
+
+void TRowStore::BytesIndex::Grow()
+{
+    std::vector<Slot> grown(std::max<size_t>(64, m_slots.size() * 2));
+    const size_t mask = grown.size() - 1;
+    for (const Slot &slot : m_slots) {
+        if (slot.entry == 0)
+            continue;
+        size_t i = slot.hash & mask;
+        while (grown[i].entry != 0)
+            i = (i + 1) & mask;
+        grown[i] = slot;
+    }
+    m_slots = std::move(grown);
 }
 
 bool TRowStore::LeavesTextsAsTheyAre(const Column &c, const std::function<Variant(const Variant &)> &convert) const
 {
-    if (c.mixed || c.kind != Variant::Kind::String)
+    // A column without a value yet (all null, or empty) is asked the same.
+    if (c.mixed || (c.kind != Variant::Kind::String && c.kind != Variant::Kind::Null))
         return false;
     const auto sameText = [&convert](const QString &text) {
         const Variant after = convert(Variant(text));
@@ -312,7 +456,11 @@ bool TRowStore::LeavesTextsAsTheyAre(const Column &c, const std::function<Varian
     // 0 not asked yet, 1 kept, 2 changed.
     std::vector<uint8_t> shared(m_shared.size(), 0);
     uint8_t null = 0, empty = 0;
-    for (size_t r = 0; r < static_cast<size_t>(m_rows); ++r) {
+    // The rows past the column's cells are null.
+    const size_t cells = std::min(c.states.size(), static_cast<size_t>(m_rows));
+    if (cells < static_cast<size_t>(m_rows) && !convert(Variant::Null()).IsNull())
+        return false;
+    for (size_t r = 0; r < cells; ++r) {
         if (c.states[r] == State::Null) {
             if (null == 0)
                 null = convert(Variant::Null()).IsNull() ? 1 : 2;
@@ -345,7 +493,8 @@ void TRowStore::ConvertColumn(int column, const std::function<Variant(const Vari
 {
     Column &old = m_columns[static_cast<size_t>(column)];
     // Texts without trailing blanks, declared as texts: the usual case of a
-    // server's VARCHAR, where rebuilding would copy every cell for nothing.
+    // server's VARCHAR, where rebuilding would copy every cell for nothing;
+    // and a column of nulls, as most of a movement's optional columns are.
     if (LeavesTextsAsTheyAre(old, convert))
         return;
     Column converted;
@@ -362,8 +511,18 @@ void TRowStore::ConvertColumn(int column, const std::function<Variant(const Vari
     std::vector<uint64_t> sharedConverted(texts ? m_shared.size() : 0, NotConverted);
     std::unordered_map<uint64_t, uint64_t> numberConverted;
     uint64_t lastNumber = 0, lastConverted = NotConverted;
+    // A null and an empty cell convert once each.
+    std::optional<Variant> nullConverted, emptyConverted;
     for (size_t r = 0; r < static_cast<size_t>(m_rows); ++r) {
-        const bool value = !old.mixed && old.states[r] == State::Value;
+        if (!old.mixed && StateAt(old, r) != State::Value) {
+            const bool null = StateAt(old, r) == State::Null;
+            std::optional<Variant> &once = null ? nullConverted : emptyConverted;
+            if (!once)
+                once = convert(null ? Variant::Null() : Variant());
+            Store(converted, r, *once);
+            continue;
+        }
+        const bool value = !old.mixed;
         const uint64_t oldCell = value ? Cell(old, r) : 0;
         const bool shared = texts && value && (oldCell & SharedBit);
         const bool number = numbers && value;
@@ -418,13 +577,7 @@ void TRowStore::ConvertColumn(int column, const std::function<Variant(const Vari
 
 int TRowStore::AppendRow()
 {
-    for (Column &c : m_columns) {
-        c.states.push_back(State::Null);
-        if (c.mixed)
-            c.variants.push_back(Variant::Null());
-        else
-            (c.narrow ? c.narrowCells.push_back(0) : c.cells.push_back(0));
-    }
+    // Every column's cells end before the new row: it is null.
     return m_rows++;
 }
 
@@ -453,13 +606,16 @@ void TRowStore::RemoveRow(int row)
 {
     const auto r = static_cast<size_t>(row);
     for (Column &c : m_columns) {
-        c.states.erase(r);
-        if (c.mixed)
-            c.variants.erase(c.variants.begin() + static_cast<ptrdiff_t>(r));
-        else if (c.narrow)
-            c.narrowCells.erase(r);
-        else
-            c.cells.erase(r);
+        if (c.mixed) {
+            if (r < c.variants.size())
+                c.variants.erase(c.variants.begin() + static_cast<ptrdiff_t>(r));
+        } else if (r < c.states.size()) {
+            c.states.erase(r);
+            if (c.narrow)
+                c.narrowCells.erase(r);
+            else
+                c.cells.erase(r);
+        }
     }
     --m_rows;
 }

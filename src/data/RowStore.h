@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 using TRow = std::vector<Variant>;
@@ -35,6 +34,14 @@ public:
     Variant Value(int row, int column) const;
     bool IsNull(int row, int column) const; // null or empty
     void SetValue(int row, int column, const Variant &value);
+    // Values of one kind as a reader has them, without a variant made for
+    // each: the same as SetValue with a variant of that kind. A new row's
+    // cells are null already.
+    void SetInt32(int row, int column, int32_t value);
+    void SetInt64(int row, int column, int64_t value);
+    void SetDouble(int row, int column, double value);
+    void SetDate(int row, int column, TDateTime value);
+    void SetBoolean(int row, int column, bool value);
     // Texts by their UTF-8 bytes, as a database gives them: a text the
     // store keeps once is found by its bytes, with nothing to convert.
     // SetKnownText stores it and answers true, or answers false; the caller
@@ -69,12 +76,16 @@ private:
         // a cell (`narrow`); the column widens to eight at the first value
         // that does not.
         bool narrow = true;
-        // The last text found by its bytes: a column's texts often repeat
-        // from one row to the next (a date, a code, a state), and then cost
-        // a comparison, not a hash lookup.
-        bool hasLastKnown = false;
-        uint32_t lastKnownIndex = 0;
-        std::string lastKnownBytes;
+        // The last two texts found by their bytes (entries of
+        // m_sharedByBytes, 0 for none): a column's texts often repeat from
+        // one row to the next (a date, a code, a state) or take turns (the
+        // two sides of a posting), and then cost a comparison, not a hash
+        // lookup.
+        uint32_t lastKnown[2] = {0, 0};
+        // The cells may end before the store's last row: the rows past
+        // them are null. A new row then costs nothing in any column, and a
+        // column that stays null holds nothing. `states` and the cells in
+        // use (`narrowCells` or `cells`) are always of one length.
         TBlockVector<State> states;
         TBlockVector<uint32_t> narrowCells;
         TBlockVector<uint64_t> cells;
@@ -92,7 +103,13 @@ private:
     static uint64_t Cell(const Column &c, size_t row);
     static void PutCell(Column &c, size_t row, uint64_t cell);
     static void Widen(Column &c);
+    static State StateAt(const Column &c, size_t row);
+    // Makes the column's cells reach `row`, the new ones null.
+    static void Reach(Column &c, size_t row);
     void Store(Column &c, size_t row, const Variant &value);
+    // Store's way for a value of a compact kind; false when the column
+    // does not take it so (it is then stored as a variant).
+    static bool StoreCell(Column &c, size_t row, Variant::Kind kind, uint64_t cell);
     bool LeavesTextsAsTheyAre(const Column &c, const std::function<Variant(const Variant &)> &convert) const;
     void MakeMixed(Column &c);
     uint64_t TextCell(Column &c, const QString &text);
@@ -106,11 +123,33 @@ private:
     size_t m_current = 0; // the block new short texts go to
     std::vector<QString> m_shared;
     QHash<QString, uint32_t> m_sharedIndex;
-    struct BytesHash
+    // The shared texts by their UTF-8 bytes, in open addressing: a lookup
+    // is a hash of a few words, a probe or two and one comparison.
+    class BytesIndex
     {
-        using is_transparent = void;
-        size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+    public:
+        size_t size() const { return m_entries.size(); }
+        // The entry of these bytes (from 1), or 0.
+        uint32_t Find(std::string_view bytes) const;
+        bool Holds(uint32_t entry, std::string_view bytes) const
+        {
+            return entry != 0 && m_entries[entry - 1].first == bytes;
+        }
+        // The shared text's index of an entry.
+        uint32_t Index(uint32_t entry) const { return m_entries[entry - 1].second; }
+        void Insert(std::string_view bytes, uint32_t index);
+
+    private:
+        struct Slot
+        {
+            uint32_t hash = 0;
+            uint32_t entry = 0; // 1 + the entry's place; 0: free
+        };
+        static uint32_t Hash(std::string_view bytes);
+        void Grow();
+        std::vector<Slot> m_slots;
+        std::vector<std::pair<std::string, uint32_t>> m_entries;
     };
-    std::unordered_map<std::string, uint32_t, BytesHash, std::equal_to<>> m_sharedByBytes;
+    BytesIndex m_sharedByBytes;
     int m_rows = 0;
 };

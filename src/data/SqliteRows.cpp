@@ -27,10 +27,10 @@ bool IsAscii(std::string_view bytes)
     return true;
 }
 
-void StoreText(sqlite3_stmt *stmt, int column, TRowStore &store, int row)
+void StoreText(sqlite3_value *value, int column, TRowStore &store, int row)
 {
-    const std::string_view utf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
-                                static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+    const std::string_view utf8(reinterpret_cast<const char *>(sqlite3_value_text(value)),
+                                static_cast<size_t>(sqlite3_value_bytes(value)));
     if (store.SetKnownText(row, column, utf8))
         return;
     if (IsAscii(utf8)) {
@@ -41,23 +41,28 @@ void StoreText(sqlite3_stmt *stmt, int column, TRowStore &store, int row)
     // them; that may move the UTF-8 form, so its bytes are kept first.
     const std::string bytes(utf8);
     store.SetText(row, column,
-                  QString(static_cast<const QChar *>(sqlite3_column_text16(stmt, column)),
-                          sqlite3_column_bytes16(stmt, column) / qsizetype(sizeof(QChar))),
+                  QString(static_cast<const QChar *>(sqlite3_value_text16(value)),
+                          sqlite3_value_bytes16(value) / qsizetype(sizeof(QChar))),
                   bytes);
 }
 
+// Each value through the column's own sqlite3_value: one call to reach it
+// instead of one per question asked (its type, its text, its length). Only
+// the connection's own thread reads the statement, as SQLite asks of a
+// value so taken.
 void StoreValue(sqlite3_stmt *stmt, int column, TRowStore &store, int row)
 {
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER: store.SetValue(row, column, Variant(static_cast<int64_t>(sqlite3_column_int64(stmt, column)))); break;
-    case SQLITE_FLOAT: store.SetValue(row, column, Variant(sqlite3_column_double(stmt, column))); break;
-    case SQLITE_NULL: store.SetValue(row, column, Variant::Null()); break;
+    sqlite3_value *value = sqlite3_column_value(stmt, column);
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: store.SetInt64(row, column, static_cast<int64_t>(sqlite3_value_int64(value))); break;
+    case SQLITE_FLOAT: store.SetDouble(row, column, sqlite3_value_double(value)); break;
+    case SQLITE_NULL: break; // a new row's cells are null
     case SQLITE_BLOB:
         store.SetValue(row, column,
-                       Variant::FromBytes(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)),
-                                                     sqlite3_column_bytes(stmt, column))));
+                       Variant::FromBytes(QByteArray(static_cast<const char *>(sqlite3_value_blob(value)),
+                                                     sqlite3_value_bytes(value))));
         break;
-    default: StoreText(stmt, column, store, row);
+    default: StoreText(value, column, store, row);
     }
 }
 

@@ -23,6 +23,12 @@ private slots:
     void convertedColumnsStayCompact();
     void textColumnConvertedOnlyWhereItChanges_data();
     void textColumnConvertedOnlyWhereItChanges();
+    void typedValuesReadAsTheirVariants_data();
+    void typedValuesReadAsTheirVariants();
+    void cellsNeverWrittenAreNull_data();
+    void cellsNeverWrittenAreNull();
+    void columnOfNullsHoldsNothing();
+    void textsFoundByTheirBytes();
 };
 
 void TstRowStore::valuesReadBackWithTheirKind_data()
@@ -196,6 +202,177 @@ void TstRowStore::textColumnConvertedOnlyWhereItChanges()
     for (int i = 0; i < Rows; ++i)
         QCOMPARE(store.Value(i, 0).AsString(), text(expected, i));
     QVERIFY(store.Value(Rows, 0).IsNull());
+}
+
+namespace {
+
+// The store's setters of one kind of value.
+enum class Setter { Int32, Int64, Double, Date, Boolean };
+
+void SetTyped(TRowStore &store, int row, int column, Setter setter, const Variant &v)
+{
+    switch (setter) {
+    case Setter::Int32: store.SetInt32(row, column, v.AsInteger()); break;
+    case Setter::Int64: store.SetInt64(row, column, v.AsInt64()); break;
+    case Setter::Double: store.SetDouble(row, column, v.AsDouble()); break;
+    case Setter::Date: store.SetDate(row, column, v.AsDate()); break;
+    case Setter::Boolean: store.SetBoolean(row, column, v.AsBoolean()); break;
+    }
+}
+
+} // namespace
+
+void TstRowStore::typedValuesReadAsTheirVariants_data()
+{
+    // What the column held before: nothing, the same kind, or another kind
+    // (the column then keeps variants).
+    QTest::addColumn<Variant>("before");
+    QTest::addColumn<Variant>("value");
+    QTest::addColumn<int>("setter");
+    const Variant text(QStringLiteral("texto"));
+    const Variant moment = Variant::FromDate(EncodeDate(2023, 1, 31) + 0.25);
+    const auto row = [](const char *name, const Variant &before, const Variant &value, Setter setter) {
+        QTest::newRow(name) << before << value << int(setter);
+    };
+    row("int32 first", Variant::Null(), Variant(int32_t(-2147483647 - 1)), Setter::Int32);
+    row("int32 after int32", Variant(int32_t(7)), Variant(int32_t(2147483647)), Setter::Int32);
+    row("int32 after text", text, Variant(int32_t(-3)), Setter::Int32);
+    row("int64 first", Variant::Null(), Variant(int64_t(-9007199254740993LL)), Setter::Int64);
+    row("int64 after int32", Variant(int32_t(1)), Variant(int64_t(5)), Setter::Int64);
+    row("double first", Variant::Null(), Variant(-0.1), Setter::Double);
+    row("double after text", text, Variant(1e300), Setter::Double);
+    row("date first", Variant::Null(), moment, Setter::Date);
+    row("date after double", Variant(2.5), moment, Setter::Date);
+    row("boolean first", Variant::Null(), Variant(true), Setter::Boolean);
+    row("boolean after boolean", Variant(true), Variant(false), Setter::Boolean);
+}
+
+void TstRowStore::typedValuesReadAsTheirVariants()
+{
+    QFETCH(Variant, before);
+    QFETCH(Variant, value);
+    QFETCH(int, setter);
+    TRowStore typed(1), byVariant(1);
+    for (TRowStore *store : {&typed, &byVariant}) {
+        store->AppendRow(TRow{before});
+        store->AppendRow();
+        store->AppendRow();
+    }
+    SetTyped(typed, 1, 0, Setter(setter), value);
+    byVariant.SetValue(1, 0, value);
+    for (int r = 0; r < 3; ++r) {
+        QCOMPARE(int(typed.Value(r, 0).kind()), int(byVariant.Value(r, 0).kind()));
+        QCOMPARE(typed.Value(r, 0).ToString(), byVariant.Value(r, 0).ToString());
+        QCOMPARE(typed.IsNull(r, 0), byVariant.IsNull(r, 0));
+    }
+    QCOMPARE(int(typed.Value(1, 0).kind()), int(value.kind()));
+    QCOMPARE(typed.Value(0, 0).ToString(), before.ToString());
+}
+
+void TstRowStore::cellsNeverWrittenAreNull_data()
+{
+    // A column written in a few rows only, far apart, as a reader leaves
+    // the null cells of a row alone; then turned into variants or removed
+    // from, and converted.
+    QTest::addColumn<bool>("mixed");
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("one kind") << false << false;
+    QTest::newRow("one kind, a row removed") << false << true;
+    QTest::newRow("mixed kinds") << true << false;
+    QTest::newRow("mixed kinds, a row removed") << true << true;
+}
+
+void TstRowStore::cellsNeverWrittenAreNull()
+{
+    QFETCH(bool, mixed);
+    QFETCH(bool, remove);
+    constexpr int Rows = 10000;
+    TRowStore store(2);
+    std::vector<Variant> expected(Rows, Variant::Null());
+    for (int r = 0; r < Rows; ++r)
+        QCOMPARE(store.AppendRow(), r);
+    for (int r : {3, 4096, 5000}) {
+        store.SetInt32(r, 0, r);
+        expected[size_t(r)] = Variant(int32_t(r));
+    }
+    if (mixed) {
+        store.SetValue(7000, 0, Variant(QStringLiteral("siete mil")));
+        expected[7000] = Variant(QStringLiteral("siete mil"));
+    }
+    if (remove) {
+        store.RemoveRow(4);
+        expected.erase(expected.begin() + 4);
+    }
+    // A row written after the others, past the end of every column.
+    const int last = store.AppendRow();
+    store.SetInt32(last, 0, -1);
+    expected.push_back(Variant(int32_t(-1)));
+    QCOMPARE(store.RowCount(), int(expected.size()));
+    // The first row that differs from what was written, or nothing.
+    const auto mismatch = [&]() -> QString {
+        for (int r = 0; r < store.RowCount(); ++r) {
+            const Variant &e = expected[size_t(r)];
+            if (store.IsNull(r, 0) != e.IsNull() || store.Value(r, 0).ToString() != e.ToString() || !store.Value(r, 1).IsNull())
+                return QStringLiteral("row %1").arg(r);
+        }
+        return QString();
+    };
+    QCOMPARE(mismatch(), QString());
+    store.ConvertColumn(0, [](const Variant &v) { return v; });
+    store.ConvertColumn(1, [](const Variant &v) { return v; });
+    QCOMPARE(mismatch(), QString());
+    // A null that converts to a value converts so in every row.
+    store.ConvertColumn(1, [](const Variant &v) { return v.IsNull() ? Variant(int16_t(0)) : v; });
+    for (int r = 0; r < store.RowCount(); ++r)
+        QCOMPARE(store.Value(r, 1).AsInteger(), 0);
+}
+
+void TstRowStore::columnOfNullsHoldsNothing()
+{
+    // A movement's optional columns are null in most rows: a row costs what
+    // its values cost, not its width.
+    constexpr int Rows = 100000;
+    TRowStore store(20);
+    for (int i = 0; i < Rows; ++i)
+        store.SetDouble(store.AppendRow(), 0, 1234.5 + i);
+    const double perRow = double(store.MemoryUsed()) / Rows;
+    QVERIFY2(perRow < 1.1 * 9, qPrintable(QString::number(perRow)));
+    // Converted, a column of nulls stays so.
+    for (int c = 1; c < 20; ++c)
+        store.ConvertColumn(c, [](const Variant &v) { return v.IsEmpty() ? Variant::Null() : v; });
+    QVERIFY2(double(store.MemoryUsed()) / Rows < 1.1 * 9, qPrintable(QString::number(store.MemoryUsed())));
+    QVERIFY(store.Value(Rows - 1, 19).IsNull());
+}
+
+void TstRowStore::textsFoundByTheirBytes()
+{
+    // Texts handed over once and found by their bytes after that: many
+    // distinct ones (the index grows), texts that take turns, and the same
+    // text in two columns.
+    constexpr int Distinct = 3000;
+    TRowStore store(2);
+    const auto text = [](int i) { return QStringLiteral("cuenta %1 ñ").arg(i); };
+    int found = 0;
+    for (int pass = 0; pass < 3; ++pass)
+        for (int i = 0; i < Distinct; ++i) {
+            const int row = store.AppendRow();
+            for (int c = 0; c < 2; ++c) {
+                // Column 1 takes turns between two texts.
+                const QString t = c == 0 ? text(i) : text(i % 2);
+                const QByteArray utf8 = t.toUtf8();
+                if (store.SetKnownText(row, c, std::string_view(utf8.constData(), size_t(utf8.size()))))
+                    ++found;
+                else
+                    store.SetText(row, c, t, std::string_view(utf8.constData(), size_t(utf8.size())));
+            }
+        }
+    for (int r = 0; r < store.RowCount(); ++r) {
+        QCOMPARE(store.Value(r, 0).AsString(), text(r % Distinct));
+        QCOMPARE(store.Value(r, 1).AsString(), text(r % Distinct % 2));
+    }
+    // Column 0's texts are found from the second pass on; column 1's
+    // always, column 0 having handed each over first.
+    QCOMPARE(found, Distinct + 2 * 2 * Distinct);
 }
 
 QTEST_GUILESS_MAIN(TstRowStore)

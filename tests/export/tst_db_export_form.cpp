@@ -6,6 +6,8 @@
 #include "support/ExportFixture.h"
 #include "support/LoadedForm.h"
 
+#include "data/ClientDataSet.h"
+#include "data/DataSetModel.h"
 #include "export/DtmNmPlSol.h"
 #include "export/FrmNmPlSol.h"
 #include "framework/RunResult.h"
@@ -121,6 +123,7 @@ private slots:
     void gridFollowsTheFormsWidth_data();
     void gridFollowsTheFormsWidth();
     void gridColumnsShowTitlesAndValuesWhole();
+    void gridShowsTheDriversRows();
 
     void failedRecordsAreLogged();
     void errorsButtonFollowsTheLastRun();
@@ -410,6 +413,74 @@ void TstExportForm::gridColumnsShowTitlesAndValuesWhole()
     }
     QCOMPARE(model->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Tercero"));
     QVERIFY2(nineDigits, "the data has nine-digit third parties");
+}
+
+// Consultar reads the movements past the driver and converts them to the
+// declared fields a column at a time: every cell must show as it does when
+// the driver's own rows are converted one by one. One movement has every
+// column written, texts with trailing blanks and beyond ASCII among them.
+void TstExportForm::gridShowsTheDriversRows()
+{
+    TParams p;
+    const auto add = [&p](const char *name) -> TParam & { return p.Add(TParam(QString::fromLatin1(name))); };
+    add("CONT").SetAsSmallInt(-7);
+    add("FEC").SetAsDateTime(Jan(20) + EncodeTime(13, 45, 30, 0));
+    add("DOCU").SetAsDateTime(Jan(2));
+    add("VAL").SetAsFloat(-98765.4321);
+    add("TERC").SetAsFloat(900123456);
+    add("CCOS").SetAsSmallInt(301);
+    for (const char *name : {"CAM", "CUEN", "SUB", "OBS", "CLAV", "DOCN", "REL", "ADI"})
+        add(name).SetAsString(QStringLiteral("Ñandú %1  ").arg(QLatin1String(name)));
+    for (const char *name : {"TIPC", "NAT", "MAN", "EST"})
+        add(name).SetAsString(QStringLiteral("D"));
+    add("TIPR").SetAsString(QStringLiteral("01"));
+    add("TCXP").SetAsString(QStringLiteral("X "));
+    m_db->ExecSQL(QStringLiteral("INSERT INTO nm_ncmov (COD_CONT, FEC_PROC, COD_IPRO, CAM_RELA, COD_CONC, COD_CUEN, SUB_CUE1, "
+                                 "SUB_CUE2, SUB_CUE3, SUB_CUE4, SUB_CUE5, TIP_CONT, TIP_REGI, VAL_TRAN, NAT_TRAN, COD_CCOS, "
+                                 "COD_TERC, OBS_ERVA, COD_CLAV, MAN_SCME, NRO_DOCU, FEC_DOCU, EST_MOVI, CCO_RELA, COD_TREL, "
+                                 "CAM_ADI1, CAM_ADI2, CAM_ADI3, CAM_ADI4, CAM_ADI5, CAM_ADI6, CAM_ADI7, CAM_ADI8, CAM_ADI9, "
+                                 "CAM_AD10, COD_TCXP) VALUES (:CONT, :FEC, 2, :CAM, 32000, :CUEN, :SUB, :SUB, :SUB, :SUB, "
+                                 ":SUB, :TIPC, :TIPR, :VAL, :NAT, :CCOS, :TERC, :OBS, :CLAV, :MAN, :DOCN, :DOCU, :EST, :REL, "
+                                 ":REL, :ADI, :ADI, :ADI, :ADI, :ADI, :ADI, :ADI, :ADI, :ADI, :ADI, :TCXP)"),
+                  p);
+    m_form->EdtFecInic->setText(QStringLiteral("01/01/2023"));
+    m_form->EdtFecFina->setText(QStringLiteral("31/01/2023"));
+    m_form->VQDBQbe1->click();
+    QVERIFY2(m_dialogs->Texts().isEmpty(), qPrintable(m_dialogs->Texts().join(QLatin1Char('\n'))));
+
+    TClientDataSet &shown = *DtmNmPlSol->QryNmNcmov;
+    TClientDataSet byDriver;
+    for (const TFieldDef &def : shown.FieldDefs())
+        byDriver.AddFieldDef(def);
+    byDriver.LoadPacket(m_db->OpenSQL(shown.CommandText(), shown.Params()));
+    // The grid's columns, and every field.
+    TDataSetModel allShown, allByDriver;
+    allShown.SetDataSet(&shown);
+    allByDriver.SetDataSet(&byDriver);
+    TDataSetModel gridByDriver;
+    gridByDriver.SetDataSet(&byDriver);
+    gridByDriver.SetColumns(m_form->DBGrid1->DataModel()->Columns());
+    const std::pair<const QAbstractItemModel *, const QAbstractItemModel *> pairs[] = {
+        {m_form->DBGrid1->model(), &gridByDriver}, {&allShown, &allByDriver}};
+    for (const auto &[actual, expected] : pairs) {
+        QCOMPARE(actual->rowCount(), expected->rowCount());
+        QCOMPARE(actual->columnCount(), expected->columnCount());
+        for (int r = 0; r < expected->rowCount(); ++r)
+            for (int c = 0; c < expected->columnCount(); ++c) {
+                const QString where = QStringLiteral("row %1, %2").arg(r).arg(expected->headerData(c, Qt::Horizontal).toString());
+                QVERIFY2(actual->data(actual->index(r, c)) == expected->data(expected->index(r, c)), qPrintable(where));
+                QVERIFY2(actual->data(actual->index(r, c), Qt::TextAlignmentRole) ==
+                             expected->data(expected->index(r, c), Qt::TextAlignmentRole),
+                         qPrintable(where));
+            }
+    }
+    QCOMPARE(allShown.columnCount(), 36);
+    // The full movement is there, with its texts trimmed.
+    bool found = false;
+    for (int r = 0; r < allShown.rowCount(); ++r)
+        found = found || allShown.data(allShown.index(r, shown.FindField(QStringLiteral("OBS_ERVA"))->Index())) ==
+                             QStringLiteral("Ñandú OBS");
+    QVERIFY(found);
 }
 
 void TstExportForm::failedRecordsAreLogged()
