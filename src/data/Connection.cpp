@@ -91,6 +91,10 @@ void TConnection::Fail(const QString &what, const QSqlError &error, QSqlQuery *q
     const bool timedOut = m_watchdog->Disarm();
     // While the statement still holds the driver's diagnostics.
     const bool ofTheDatabase = timedOut || Dialect().IsFailureOfTheDatabase(error, SqlDatabase(), query);
+    // Whichever of the driver's limit and the watchdog ends a frozen call
+    // first, the message names the alias's limit.
+    const bool overLimit =
+        !timedOut && Timeouts.statement > 0 && Dialect().IsOverTheStatementLimit(error, SqlDatabase(), query);
     if (query) {
         query->finish();
         // Prepared anew when it runs again: a driver may not take a handle
@@ -104,6 +108,11 @@ void TConnection::Fail(const QString &what, const QSqlError &error, QSqlQuery *q
         message = QStringLiteral("El servidor de base de datos %1 no respondió en %2 segundos (StatementTimeout=%3): %4")
                       .arg(Server.isEmpty() ? Database : Server)
                       .arg(WatchdogLimit().count() / 1000)
+                      .arg(Timeouts.statement)
+                      .arg(message);
+    else if (overLimit)
+        message = QStringLiteral("El servidor de base de datos %1 no terminó la sentencia en %2 segundos (StatementTimeout=%2): %3")
+                      .arg(Server.isEmpty() ? Database : Server)
                       .arg(Timeouts.statement)
                       .arg(message);
     if (!what.isEmpty())

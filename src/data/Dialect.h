@@ -205,6 +205,16 @@ public:
     // instead of counting it as bad data. `query` is the statement that
     // failed, still holding the driver's diagnostics, or null.
     virtual bool IsFailureOfTheDatabase(const QSqlError &error, const QSqlDatabase &db, const QSqlQuery *query) const = 0;
+    // Whether the driver gave the statement up at the limit it was handed
+    // (StatementTimeout), where its message does not say which limit that
+    // was. Same arguments as above.
+    virtual bool IsOverTheStatementLimit(const QSqlError &error, const QSqlDatabase &db, const QSqlQuery *query) const
+    {
+        (void)error;
+        (void)db;
+        (void)query;
+        return false;
+    }
     // What the failure of opening a connection was; Other where the engine
     // has no login and no server (SQLite).
     virtual TConnectFailure ConnectFailureOf(const QSqlError &error) const

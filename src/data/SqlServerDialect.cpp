@@ -198,6 +198,16 @@ bool TSqlServerDialect::IsFailureOfTheDatabase(const QSqlError &error, const QSq
     return DiagnosticsOfTheDatabase(diagnostics);
 }
 
+bool TSqlServerDialect::IsOverTheStatementLimit(const QSqlError &, const QSqlDatabase &db, const QSqlQuery *query) const
+{
+    if (!query)
+        return false;
+    for (const Odbc::TDiagnostic &d : Odbc::Diagnostics(db, query))
+        if (d.state == QLatin1String("HYT00"))
+            return true;
+    return false;
+}
+
 TConnectFailure TSqlServerDialect::ConnectFailureOf(const QSqlError &error) const
 {
     // Qt keeps the native number of the driver's last record. SQL Server:

@@ -37,6 +37,9 @@ public:
     std::unique_ptr<TRowReader> RowReader(QSqlQuery &query) const override;
 
     bool IsFailureOfTheDatabase(const QSqlError &error, const QSqlDatabase &db, const QSqlQuery *query) const override;
+    // ODBC's "timeout expired" (HYT00): the statement's SQL_ATTR_QUERY_TIMEOUT
+    // ran out, whether the server then answered the cancel or not.
+    bool IsOverTheStatementLimit(const QSqlError &error, const QSqlDatabase &db, const QSqlQuery *query) const override;
     TConnectFailure ConnectFailureOf(const QSqlError &error) const override;
 
     QString SchemaName() const override { return QStringLiteral("sqlserver"); }

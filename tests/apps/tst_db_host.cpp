@@ -3,6 +3,7 @@
 // that cannot take the PDF, and the summary of a batch run.
 
 #include "export/support/ExportFixture.h"
+#include "support/ServerSessions.h"
 #include "platform/FormatSettings.h"
 
 #include "platform/FileNameLock.h"
@@ -81,21 +82,29 @@ Outcome Finished(QProcess &p)
     return o;
 }
 
-// Waits, polling the server, until a session named `appName` waits for a
-// lock; false after a minute.
-bool WaitsForALock(TConnection &db, const QString &appName)
+// Waits, polling the server, until the run of `appName` (PostgreSQL) or of
+// process `pid` (SQL Server) is held at a lock the test holds; false after
+// a minute. SQL Server's catalog that tells a waiting session is not on
+// Babelfish: there the run's session is waited for, which cannot get past
+// the locked table either.
+bool HeldAtTheLock(TConnection &db, const QString &appName, qint64 pid)
 {
     TParams byName;
     byName.Add(TParam(QStringLiteral("A"))).SetAsString(appName);
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 60000) {
-        db.OpenSQL(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
-        if (db.OpenSQL(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = :A "
-                                      "AND wait_event_type = 'Lock'"),
-                       byName)
-                .rows.at(0).at(0).AsInt64() > 0)
-            return true;
+        if (TestSuite::IsMsSql()) {
+            if (!ServerSessions::OfClient(db, appName, pid).isEmpty())
+                return true;
+        } else {
+            db.OpenSQL(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+            if (db.OpenSQL(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = :A "
+                                          "AND wait_event_type = 'Lock'"),
+                           byName)
+                    .rows.at(0).at(0).AsInt64() > 0)
+                return true;
+        }
         QTest::qWait(20);
     }
     return false;
@@ -127,6 +136,7 @@ private slots:
     void goodRunPrintsItsSummaryAlone();
     void signalCancelsTheRun_data();
     void signalCancelsTheRun();
+    void lostServerIsOneLine_data();
     void lostServerIsOneLine();
     void passwordFromATerminalIsNotEchoed();
 
@@ -450,7 +460,7 @@ void TstHost::signalCancelsTheRun()
 
     TConnection watcher;
     m_root->Configure(watcher, false);
-    QVERIFY(WaitsForALock(watcher, appName));
+    QVERIFY(HeldAtTheLock(watcher, appName, p.processId()));
     QVERIFY(QFileInfo::exists(TFileNameLock::LockFileOf(path)));
     QCOMPARE(::kill(static_cast<pid_t>(p.processId()), signal), 0);
     m_db->Rollback();
@@ -463,36 +473,80 @@ void TstHost::signalCancelsTheRun()
     QCOMPARE(FilesWritten(), QStringList{kJanuaryFile});
 }
 
+void TstHost::lostServerIsOneLine_data()
+{
+    QTest::addColumn<bool>("frozen");
+    // The run's session is ended on the server, as an administrator does.
+    QTest::newRow("session ended") << false;
+    // The run's server process stops answering (SIGSTOP): the alias's
+    // statement limit ends the wait.
+    QTest::newRow("server process frozen") << true;
+}
+
 void TstHost::lostServerIsOneLine()
 {
-    if (!TestSuite::IsPg())
+    QFETCH(bool, frozen);
+    if (!TestSuite::IsPg() && !TestSuite::IsMsSql())
         QSKIP("needs a database server");
     const QString path = FlatFile(*m_root, kJanuaryFile);
     const QByteArray previous("31 ene 2023 a good line of before\r\n");
     QVERIFY(WriteBytes(path, previous));
+    const int limit = 5;
+    {
+        QFile ini(m_root->Path(QStringLiteral("Version/Conexiones.ini")));
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write(QStringLiteral("StatementTimeout=%1\n").arg(limit).toUtf8());
+    }
+    TConnection watcher;
+    m_root->Configure(watcher, false);
+    if (frozen && ServerSessions::ProcessOf(ServerSessions::Own(watcher)) == 0)
+        QSKIP("the SQL Server of this run serves its sessions from no process of this machine");
     const QString appName = QStringLiteral("valtiq-lost-%1").arg(QCoreApplication::applicationPid());
-    // Held at the first line, whose server session then ends.
-    m_db->StartTransaction();
-    m_db->ExecSQL(QStringLiteral("LOCK TABLE nm_nccon IN ACCESS EXCLUSIVE MODE"));
+    // Held at the first line, whose server session is then struck.
+    ServerSessions::LockTable(*m_db, QStringLiteral("nm_nccon"));
+    struct Release
+    {
+        TConnection &db;
+        ~Release()
+        {
+            if (db.InTransaction())
+                db.Rollback();
+        }
+    } release{*m_db};
     QProcess p;
     StartHost(p, *m_root, appName);
     QVERIFY(p.waitForStarted(30000));
-    TConnection watcher;
-    m_root->Configure(watcher, false);
-    const bool held = WaitsForALock(watcher, appName);
-    TParams byName;
-    byName.Add(TParam(QStringLiteral("A"))).SetAsString(appName);
-    watcher.OpenSQL(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = :A"),
-                    byName);
+    const bool held = HeldAtTheLock(watcher, appName, p.processId());
+    const QList<qint64> sessions = ServerSessions::OfClient(watcher, appName, p.processId());
+    ServerSessions::Freezer freezer(watcher);
+    QString strikeProblem;
+    for (qint64 session : sessions) {
+        if (frozen)
+            strikeProblem += freezer.Stop(session);
+        else
+            ServerSessions::End(watcher, session);
+    }
+    QElapsedTimer sinceStrike;
+    sinceStrike.start();
     m_db->Rollback();
     QVERIFY(held);
+    QVERIFY(!sessions.isEmpty());
+    QVERIFY2(strikeProblem.isEmpty(), qPrintable(strikeProblem));
 
+    // One line on the terminal, a failure, and the earlier file kept.
     const Outcome o = Finished(p);
+    const qint64 ended = sinceStrike.elapsed();
     QVERIFY2(o.exitCode == 2, qPrintable(o.out + o.err));
     QCOMPARE(o.out.count(QLatin1Char('\n')), 1);
     QVERIFY2(o.err.isEmpty(), qPrintable(o.err));
     QCOMPARE(ReadBytes(path), previous);
     QCOMPARE(FilesWritten(), QStringList{kJanuaryFile});
+    if (frozen)
+        QVERIFY2(o.out.contains(QStringLiteral("StatementTimeout=%1").arg(limit)), qPrintable(o.out));
+    // Bounded by the alias's limit (and as much again for the watchdog);
+    // the margin is for a loaded machine.
+    QVERIFY2(ended < 60000, qPrintable(QString::number(ended)));
+    qInfo("the run ended %lld ms after its session was %s", ended, frozen ? "frozen" : "ended");
 }
 
 void TstHost::passwordFromATerminalIsNotEchoed()

@@ -4,6 +4,7 @@
 
 #include "support/ExportFixture.h"
 #include "support/PdfText.h"
+#include "support/ServerSessions.h"
 #include "support/SmallFilesystem.h"
 
 #include "platform/FileNameLock.h"
@@ -453,8 +454,6 @@ void TstExport::statementOverItsLimitEndsTheRun()
 {
     if (!TestSuite::IsServer())
         QSKIP("needs a database server");
-    if (TestSuite::IsMsSql())
-        QSKIP("the lock is taken in PostgreSQL's words; SQL Server's statement limit is tested by the servers' timeouts");
     const QString path = FlatFile(*m_root, kJanuaryFile);
     QVERIFY(WriteBytes(path, kPreviousFile));
     QFile ini(m_root->Path(QStringLiteral("Version/Conexiones.ini")));
@@ -464,8 +463,7 @@ void TstExport::statementOverItsLimitEndsTheRun()
 
     // The accounting codes are held by another session, so the first
     // line's query waits until the server gives it up after a second.
-    m_db->StartTransaction();
-    m_db->ExecSQL(QStringLiteral("LOCK TABLE nm_nccon IN ACCESS EXCLUSIVE MODE"));
+    ServerSessions::LockTable(*m_db, QStringLiteral("nm_nccon"));
     const Outcome o = RunExport(QStringLiteral("01/01/2023"), QStringLiteral("31/01/2023"));
     m_db->Rollback();
 
@@ -473,7 +471,10 @@ void TstExport::statementOverItsLimitEndsTheRun()
     // per group, no outcome, and the earlier file kept.
     QVERIFY2(o.exitCode == 2, qPrintable(o.out + o.err));
     QVERIFY(!o.out.contains(kSuccess) && !o.out.contains(kWithErrors));
-    QVERIFY2(o.out.contains(QLatin1String("57014")), qPrintable(o.out));
+    // PostgreSQL's server ends the statement (57014); SQL Server's driver
+    // gives it up, and the message names the alias's limit.
+    QVERIFY2(o.out.contains(TestSuite::IsMsSql() ? QLatin1String("StatementTimeout=1") : QLatin1String("57014")),
+             qPrintable(o.out));
     QCOMPARE(ReadBytes(path), kPreviousFile);
     QCOMPARE(FilesWritten(), QStringList{kJanuaryFile});
 }

@@ -5,6 +5,7 @@
 
 #include "support/ExportFixture.h"
 #include "support/LoadedForm.h"
+#include "support/ServerSessions.h"
 
 #include "data/ClientDataSet.h"
 #include "data/DataSetModel.h"
@@ -38,9 +39,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-
-#include <csignal>
-#include <sys/types.h>
 
 using namespace ExportFixture;
 
@@ -725,10 +723,10 @@ void TstExportForm::lostServerEndsTheRunAtOnce()
     QFETCH(bool, frozen);
     if (!TestSuite::IsServer())
         QSKIP("needs a database server");
-    if (TestSuite::IsMsSql())
-        QSKIP("finds the export's server processes by PostgreSQL's catalog; not written for SQL Server");
-    // Only the export's own server processes are touched, found by a name
-    // of this test's own: other tests on the same server go on undisturbed.
+    // Only the export's own server sessions are touched: other tests on the
+    // same server go on undisturbed. On PostgreSQL's engines they carry a
+    // name of this test's own; on SQL Server they are this process's, less
+    // those it held before the form connected.
     const QString appName = QStringLiteral("valtiq-lost-%1").arg(QCoreApplication::applicationPid());
     UCrearProceso::Unload();
     {
@@ -743,37 +741,22 @@ void TstExportForm::lostServerEndsTheRunAtOnce()
     {
         ~UnsetName() { qunsetenv("PGAPPNAME"); }
     } unsetName;
+    const QList<qint64> before = ServerSessions::OfClient(*m_db, appName, QCoreApplication::applicationPid());
     m_form = LoadForm(*m_root, m_root->Password());
     QVERIFY(m_form);
     const QString path = FlatFile(*m_root, kJanuaryFile);
     const QByteArray earlier = "LINEA DE LA CORRIDA ANTERIOR\r\n";
     QVERIFY(WriteBytes(path, earlier));
 
-    TParams byName;
-    byName.Add(TParam(QStringLiteral("A"))).SetAsString(appName);
-    const auto exportBackends = [&] {
-        QList<qint64> pids;
-        for (const TRow &r : m_db->OpenSQL(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = :A"),
-                                           byName).rows)
-            pids << r.at(0).AsInt64();
-        return pids;
+    const auto exportSessions = [&] {
+        QList<qint64> sessions = ServerSessions::OfClient(*m_db, appName, QCoreApplication::applicationPid());
+        sessions.removeIf([&](qint64 s) { return before.contains(s); });
+        return sessions;
     };
-    // A frozen process is let go and ended whatever the test finds.
-    QList<qint64> stopped;
-    struct Release
-    {
-        QList<qint64> &pids;
-        TConnection &db;
-        ~Release()
-        {
-            for (qint64 pid : pids) {
-                TParams p;
-                p.Add(TParam(QStringLiteral("P"))).SetAsInteger(static_cast<int32_t>(pid));
-                db.OpenSQL(QStringLiteral("SELECT pg_terminate_backend(:P)"), p);
-                ::kill(static_cast<pid_t>(pid), SIGCONT);
-            }
-        }
-    } release{stopped, *m_db};
+    if (frozen && ServerSessions::ProcessOf(ServerSessions::Own(*m_db)) == 0)
+        QSKIP("the SQL Server of this run serves its sessions from no process of this machine");
+    // A frozen process is let go and its session ended whatever the test finds.
+    ServerSessions::Freezer freezer(*m_db);
 
     bool struck = false;
     QString strikeProblem;
@@ -782,25 +765,24 @@ void TstExportForm::lostServerEndsTheRunAtOnce()
         if (done != 1 || struck)
             return;
         struck = true;
-        const QList<qint64> pids = exportBackends();
-        if (pids.isEmpty()) {
-            strikeProblem = QStringLiteral("the export has no server process named ") + appName;
+        const QList<qint64> sessions = exportSessions();
+        if (sessions.isEmpty()) {
+            strikeProblem = QStringLiteral("the export has no server session");
             return;
         }
-        if (frozen) {
-            for (qint64 pid : pids) {
-                if (::kill(static_cast<pid_t>(pid), SIGSTOP) != 0) {
-                    strikeProblem = QStringLiteral("cannot stop the server process %1: %2").arg(pid).arg(std::strerror(errno));
+        for (qint64 session : sessions) {
+            if (frozen) {
+                strikeProblem = freezer.Stop(session);
+                if (!strikeProblem.isEmpty())
                     return;
-                }
-                stopped << pid;
+            } else {
+                ServerSessions::End(*m_db, session);
             }
-        } else {
-            m_db->OpenSQL(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = :A"),
-                          byName);
+        }
+        if (!frozen) {
             QElapsedTimer gone;
             gone.start();
-            while (!exportBackends().isEmpty() && gone.elapsed() < 30000)
+            while (!exportSessions().isEmpty() && gone.elapsed() < 30000)
                 QTest::qWait(20);
         }
         sinceStrike.start();
