@@ -54,11 +54,21 @@ std::set<ino_t> Held()
     return inodes;
 }
 
-int ShutDownNewOnes(const std::set<ino_t> &before, int port)
+std::set<ino_t> NewOnes(const std::set<ino_t> &before, int port)
+{
+    std::set<ino_t> inodes;
+    ForEachSocket([&](int fd, ino_t inode) {
+        if (!before.count(inode) && PeerPort(fd) == port)
+            inodes.insert(inode);
+    });
+    return inodes;
+}
+
+int ShutDown(const std::set<ino_t> &sockets)
 {
     int count = 0;
     ForEachSocket([&](int fd, ino_t inode) {
-        if (!before.count(inode) && PeerPort(fd) == port && ::shutdown(fd, SHUT_RDWR) == 0)
+        if (sockets.count(inode) && ::shutdown(fd, SHUT_RDWR) == 0)
             ++count;
     });
     return count;

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 namespace {
@@ -104,8 +105,45 @@ QString TSqlServerDialect::ConnectionString(const TConnectTarget &target, const 
     return parts.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 
+namespace {
+
+// Dynamic properties of a connection's QODBC driver object: the sockets the
+// process held before the connect and the server's port, then the sockets
+// the connect opened.
+const char *const SocketsBeforeProperty = "valtiqSocketsBefore";
+const char *const ServerPortProperty = "valtiqServerPort";
+const char *const SocketsProperty = "valtiqSockets";
+
+QVariantList ToVariants(const std::set<ino_t> &inodes)
+{
+    QVariantList list;
+    for (ino_t inode : inodes)
+        list << QVariant::fromValue(static_cast<qulonglong>(inode));
+    return list;
+}
+
+std::set<ino_t> FromVariants(const QVariant &value)
+{
+    std::set<ino_t> inodes;
+    for (const QVariant &v : value.toList())
+        inodes.insert(static_cast<ino_t>(v.toULongLong()));
+    return inodes;
+}
+
+int PortOf(const TConnectTarget &target)
+{
+    return target.port > 0 ? target.port : 1433;
+}
+
+} // namespace
+
 void TSqlServerDialect::Configure(QSqlDatabase &db, const TConnectTarget &target) const
 {
+    if (QSqlDriver *driver = db.driver()) {
+        driver->setProperty(SocketsBeforeProperty, ToVariants(PeerSockets::Held()));
+        driver->setProperty(ServerPortProperty, PortOf(target));
+        driver->setProperty(SocketsProperty, QVariant());
+    }
     db.setDatabaseName(ConnectionString(target, Odbc::InstalledDrivers()));
     db.setUserName(QString());
     db.setPassword(QString());
@@ -121,8 +159,19 @@ std::function<void()> TSqlServerDialect::ConnectInterrupter(const TConnectTarget
     // The connect runs on the caller's thread while this waits, and nothing
     // else of the module connects meanwhile: a socket that is new and goes to
     // the server's port is the connect's.
-    const int port = target.port > 0 ? target.port : 1433;
-    return [before = PeerSockets::Held(), port] { PeerSockets::ShutDownNewOnes(before, port); };
+    return [before = PeerSockets::Held(), port = PortOf(target)] { PeerSockets::ShutDownNewOnes(before, port); };
+}
+
+QSqlError TSqlServerDialect::SetUpSession(QSqlDatabase &db, const TServerTimeouts &) const
+{
+    // Just connected, on the caller's thread, nothing else of the module
+    // connecting meanwhile: the sockets new since Configure that go to the
+    // server's port are this connection's.
+    if (QSqlDriver *driver = db.driver())
+        driver->setProperty(SocketsProperty,
+                            ToVariants(PeerSockets::NewOnes(FromVariants(driver->property(SocketsBeforeProperty)),
+                                                            driver->property(ServerPortProperty).toInt())));
+    return QSqlError();
 }
 
 QStringList TSqlServerDialect::DayFirstDateStatements() const
@@ -136,8 +185,15 @@ void TSqlServerDialect::LimitStatement(QSqlQuery &query, const TServerTimeouts &
         Odbc::SetQueryTimeout(Odbc::StatementHandle(query), timeouts.statement);
 }
 
-std::function<void()> TSqlServerDialect::Interrupter(const QSqlDatabase &, const QSqlQuery *query) const
+std::function<void()> TSqlServerDialect::Interrupter(const QSqlDatabase &db, const QSqlQuery *query) const
 {
+    // A cancel needs the server's answer, and FreeTDS, having sent one at
+    // the statement's own timeout, waits that long again for it: shutting
+    // the connection's socket down makes the driver's blocked read return
+    // at once, whatever the call (a statement, a fetch, a commit).
+    const std::set<ino_t> sockets = db.driver() ? FromVariants(db.driver()->property(SocketsProperty)) : std::set<ino_t>();
+    if (!sockets.empty())
+        return [sockets] { PeerSockets::ShutDown(sockets); };
     void *statement = query ? Odbc::StatementHandle(*query) : nullptr;
     if (!statement)
         return {};

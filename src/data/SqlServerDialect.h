@@ -16,6 +16,8 @@ public:
     // never answers the login, whatever its login timeout: the socket it
     // opened is shut down.
     std::function<void()> ConnectInterrupter(const TConnectTarget &target) const override;
+    // Notes the socket the connect opened, which the watchdog shuts down.
+    QSqlError SetUpSession(QSqlDatabase &db, const TServerTimeouts &timeouts) const override;
     QStringList DayFirstDateStatements() const override;
 
     bool RunsUnpreparedStatements() const override { return false; }

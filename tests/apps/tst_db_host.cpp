@@ -84,9 +84,9 @@ Outcome Finished(QProcess &p)
 
 // Waits, polling the server, until the run of `appName` (PostgreSQL) or of
 // process `pid` (SQL Server) is held at a lock the test holds; false after
-// a minute. SQL Server's catalog that tells a waiting session is not on
+// a minute. SQL Server's view of a session waiting for a lock is not on
 // Babelfish: there the run's session is waited for, which cannot get past
-// the locked table either.
+// the locked table either, but may still be logging in.
 bool HeldAtTheLock(TConnection &db, const QString &appName, qint64 pid)
 {
     TParams byName;
@@ -495,7 +495,7 @@ void TstHost::lostServerIsOneLine()
     {
         QFile ini(m_root->Path(QStringLiteral("Version/Conexiones.ini")));
         QVERIFY(ini.open(QIODevice::Append));
-        ini.write(QStringLiteral("StatementTimeout=%1\n").arg(limit).toUtf8());
+        ini.write(QStringLiteral("StatementTimeout=%1\nConnectTimeout=%1\n").arg(limit).toUtf8());
     }
     TConnection watcher;
     m_root->Configure(watcher, false);
@@ -541,10 +541,11 @@ void TstHost::lostServerIsOneLine()
     QVERIFY2(o.err.isEmpty(), qPrintable(o.err));
     QCOMPARE(ReadBytes(path), previous);
     QCOMPARE(FilesWritten(), QStringList{kJanuaryFile});
-    if (frozen)
+    // On SQL Server the run may be struck while it logs in (see
+    // HeldAtTheLock), and the message is then the login's.
+    if (frozen && !TestSuite::IsMsSql())
         QVERIFY2(o.out.contains(QStringLiteral("StatementTimeout=%1").arg(limit)), qPrintable(o.out));
-    // Bounded by the alias's limit (and as much again for the watchdog);
-    // the margin is for a loaded machine.
+    // Bounded by the watchdog's limit; the margin is for a loaded machine.
     QVERIFY2(ended < 60000, qPrintable(QString::number(ended)));
     qInfo("the run ended %lld ms after its session was %s", ended, frozen ? "frozen" : "ended");
 }

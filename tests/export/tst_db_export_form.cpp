@@ -728,11 +728,15 @@ void TstExportForm::lostServerEndsTheRunAtOnce()
     // name of this test's own; on SQL Server they are this process's, less
     // those it held before the form connected.
     const QString appName = QStringLiteral("valtiq-lost-%1").arg(QCoreApplication::applicationPid());
+    // Over 5 s, so the watchdog (at the limit and 5 s more) ends a frozen
+    // call well before a driver that, having sent a cancel at the limit,
+    // waits as long again for its answer (FreeTDS).
+    const int limit = 10;
     UCrearProceso::Unload();
     {
         QFile ini(m_root->Path(QStringLiteral("Version/Conexiones.ini")));
         QVERIFY(ini.open(QIODevice::Append));
-        ini.write("StatementTimeout=2\n");
+        ini.write(QStringLiteral("StatementTimeout=%1\n").arg(limit).toUtf8());
     }
     // The export connects when it first needs the server, so the name stays
     // set for the whole test.
@@ -800,15 +804,17 @@ void TstExportForm::lostServerEndsTheRunAtOnce()
     QVERIFY(!shown.first().text.trimmed().isEmpty());
     QVERIFY(!shown.first().text.contains(kSuccess) && !shown.first().text.contains(kWithErrors));
     if (frozen)
-        QVERIFY2(shown.first().text.contains(QLatin1String("StatementTimeout=2")), qPrintable(shown.first().text));
+        QVERIFY2(shown.first().text.contains(QStringLiteral("no respondió en %1 segundos (StatementTimeout=%2)")
+                                                 .arg(limit + 5)
+                                                 .arg(limit)),
+                 qPrintable(shown.first().text));
     QCOMPARE(LogEntries(), QStringList());
     QVERIFY(!FrmProgress);
     QVERIFY(!m_form->Procesando());
     // The flat file of the earlier run stays, and nothing of this one.
     QCOMPARE(ReadBytes(path), earlier);
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{kJanuaryFile});
-    // Bounded by the alias's limit (2 s, and as much again for the server's
-    // own answer); the margin is for a loaded machine.
+    // Bounded by the watchdog's limit; the margin is for a loaded machine.
     QVERIFY2(ended >= 0 && ended < 60000, qPrintable(QString::number(ended)));
     qInfo("the run ended %lld ms after its server process was %s", ended, frozen ? "frozen" : "terminated");
 
