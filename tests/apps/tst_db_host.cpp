@@ -443,27 +443,17 @@ void TstHost::signalCancelsTheRun()
     // The run is held while it clears the stored log, with the flat file
     // locked by then; the signal comes there, and the first line's step lets
     // the run see it.
-    m_db->StartTransaction();
-    m_db->ExecSQL(QStringLiteral("LOCK TABLE GN_LOGPR IN ACCESS EXCLUSIVE MODE"));
+    ServerSessions::TableLock lock(*m_db, QStringLiteral("GN_LOGPR"));
     QProcess p;
     StartHost(p, *m_root, appName);
     QVERIFY(p.waitForStarted(30000));
-    struct Release
-    {
-        TConnection &db;
-        ~Release()
-        {
-            if (db.InTransaction())
-                db.Rollback();
-        }
-    } release{*m_db};
 
     TConnection watcher;
     m_root->Configure(watcher, false);
     QVERIFY(HeldAtTheLock(watcher, appName, p.processId()));
     QVERIFY(QFileInfo::exists(TFileNameLock::LockFileOf(path)));
     QCOMPARE(::kill(static_cast<pid_t>(p.processId()), signal), 0);
-    m_db->Rollback();
+    lock.Release();
 
     const Outcome o = Finished(p);
     QVERIFY2(o.exitCode == 2, qPrintable(o.out + o.err));
@@ -503,16 +493,7 @@ void TstHost::lostServerIsOneLine()
         QSKIP("the SQL Server of this run serves its sessions from no process of this machine");
     const QString appName = QStringLiteral("valtiq-lost-%1").arg(QCoreApplication::applicationPid());
     // Held at the first line, whose server session is then struck.
-    ServerSessions::LockTable(*m_db, QStringLiteral("nm_nccon"));
-    struct Release
-    {
-        TConnection &db;
-        ~Release()
-        {
-            if (db.InTransaction())
-                db.Rollback();
-        }
-    } release{*m_db};
+    ServerSessions::TableLock lock(*m_db, QStringLiteral("nm_nccon"));
     QProcess p;
     StartHost(p, *m_root, appName);
     QVERIFY(p.waitForStarted(30000));
@@ -528,7 +509,7 @@ void TstHost::lostServerIsOneLine()
     }
     QElapsedTimer sinceStrike;
     sinceStrike.start();
-    m_db->Rollback();
+    lock.Release();
     QVERIFY(held);
     QVERIFY(!sessions.isEmpty());
     QVERIFY2(strikeProblem.isEmpty(), qPrintable(strikeProblem));

@@ -463,9 +463,9 @@ void TstExport::statementOverItsLimitEndsTheRun()
 
     // The accounting codes are held by another session, so the first
     // line's query waits until the server gives it up after a second.
-    ServerSessions::LockTable(*m_db, QStringLiteral("nm_nccon"));
+    ServerSessions::TableLock lock(*m_db, QStringLiteral("nm_nccon"));
     const Outcome o = RunExport(QStringLiteral("01/01/2023"), QStringLiteral("31/01/2023"));
-    m_db->Rollback();
+    lock.Release();
 
     // The run ends there with the database's message: not one log entry
     // per group, no outcome, and the earlier file kept.

@@ -121,20 +121,44 @@ private:
     QHash<qint64, pid_t> m_stopped;
 };
 
-// Locks `table` for the rest of `db`'s transaction, opened here, so that
-// another session's read of it waits until `db` commits or rolls back.
-inline void LockTable(TConnection &db, const QString &table)
+// Locks a table in a transaction of `db` opened for it, so that another
+// session's read of it waits until Release, or the end of the scope.
+class TableLock
 {
-    db.StartTransaction();
-    if (TestSuite::IsMsSql()) {
-        // A change of the table's columns is held until the transaction
-        // ends and keeps every reader out, on SQL Server and on Babelfish
-        // alike: row locks would not (Babelfish's readers pass them) and
-        // Babelfish drops table hints such as TABLOCKX.
-        db.ExecSQL(QStringLiteral("ALTER TABLE %1 ADD valtiq_lock INT NULL").arg(table));
-        return;
+public:
+    TableLock(TConnection &db, const QString &table) : m_db(db)
+    {
+        m_db.StartTransaction();
+        if (TestSuite::IsMsSql()) {
+            // A change of the table's columns is held until the transaction
+            // ends and keeps every reader out, on SQL Server and on Babelfish
+            // alike: row locks would not (Babelfish's readers pass them) and
+            // Babelfish drops table hints such as TABLOCKX.
+            m_db.ExecSQL(QStringLiteral("ALTER TABLE %1 ADD valtiq_lock INT NULL").arg(table));
+            return;
+        }
+        m_db.ExecSQL(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table));
     }
-    db.ExecSQL(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table));
-}
+    ~TableLock()
+    {
+        try {
+            Release();
+        } catch (...) {
+            // The test has failed already; the server ends the transaction
+            // with the connection.
+        }
+    }
+    TableLock(const TableLock &) = delete;
+    TableLock &operator=(const TableLock &) = delete;
+
+    void Release()
+    {
+        if (m_db.InTransaction())
+            m_db.Rollback();
+    }
+
+private:
+    TConnection &m_db;
+};
 
 } // namespace ServerSessions
