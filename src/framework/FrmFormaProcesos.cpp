@@ -316,11 +316,21 @@ bool TFrmFormaProcesos::CargarEmpresas()
         if (!FillCompaniesAskingForThePassword())
             return false;
         m_empresasCargadas = true;
-        // The derived form loads the set-up of the session's company now.
-        if (cmbEmpresa->currentIndex() >= 0)
-            Application()->Guard([this] { cmbEmpresaChange(cmbEmpresa); });
     }
+    // The derived form loads the set-up of the session's company now. A run
+    // without it would replace the month's file by one made from nothing,
+    // so a set-up that failed to load (a lost server) stops here, and the
+    // next try loads it again.
+    if (!m_empresaPreparada && cmbEmpresa->currentIndex() >= 0 && !PrepararEmpresa())
+        return false;
     return Application()->Guard([this] { RequireCompany(); });
+}
+
+bool TFrmFormaProcesos::PrepararEmpresa()
+{
+    m_empresaPreparada = false;
+    m_empresaPreparada = Application()->Guard([this] { cmbEmpresaChange(cmbEmpresa); });
+    return m_empresaPreparada;
 }
 
 bool TFrmFormaProcesos::FillCompaniesAskingForThePassword()
@@ -387,7 +397,7 @@ void TFrmFormaProcesos::CompanyIndexChanged()
 {
     if (!m_empresasCargadas)
         return;
-    Application()->Guard([this] { cmbEmpresaChange(cmbEmpresa); });
+    PrepararEmpresa();
 }
 
 void TFrmFormaProcesos::CambiarAltura(int32_t altura)

@@ -134,11 +134,16 @@ private:
     void FillCompanies();
     void RequireCompany() const;
     void CompanyIndexChanged();
+    // Runs cmbEmpresaChange for the selected company; false, its error
+    // shown, when the company's set-up did not load.
+    bool PrepararEmpresa();
     void UpdateStatus();
 
     QWidget *m_scBFrmClient = nullptr;
     QList<QPointer<QObject>> m_rptHolders;
     bool m_empresasCargadas = false;
+    // The selected company's set-up loaded (cmbEmpresaChange succeeded).
+    bool m_empresaPreparada = false;
     bool m_cargaPendiente = false;
     int m_okCancelBottomGap = 0;
 };

@@ -132,6 +132,7 @@ private slots:
     void errorsButtonIsDisabledDuringARun_data();
     void errorsButtonIsDisabledDuringARun();
     void runFailingHalfWayClosesFileAndWindow();
+    void companySetUpThatFailsToLoadStopsTheRun();
     void lostServerEndsTheRunAtOnce_data();
     void lostServerEndsTheRunAtOnce();
 
@@ -705,6 +706,31 @@ void TstExportForm::runFailingHalfWayClosesFileAndWindow()
     QCOMPARE(Sentences(*m_dialogs), QStringList{kSuccess});
     QCOMPARE(watch.windowsShown, 2);
     QCOMPARE(WrittenLines().size(), kGoodLines);
+}
+
+void TstExportForm::companySetUpThatFailsToLoadStopsTheRun()
+{
+    // The company's accounting set-up cannot be read when the companies are
+    // loaded (as when the server is lost right then).
+    m_db->ExecSQL(QStringLiteral("DROP TABLE NM_NCMCO"));
+    const QString path = FlatFile(*m_root, kJanuaryFile);
+    const QByteArray earlier = "LINEA DE LA CORRIDA ANTERIOR\r\n";
+    QVERIFY(WriteBytes(path, earlier));
+    ProgressWatch watch([](TFrmProgress &, int) {});
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        m_dialogs->Clear();
+        Run();
+        // The error is shown and no run starts: the file of before stays,
+        // and the next Accept tries the set-up again.
+        const QList<TScriptedDialogs::Shown> shown = m_dialogs->ShownMessages();
+        QVERIFY2(shown.size() == 1, qPrintable(m_dialogs->Texts().join(QLatin1Char('\n'))));
+        QCOMPARE(shown.first().type, TMsgDlgType::Error);
+        QVERIFY2(shown.first().text.contains(QLatin1String("nm_ncmco"), Qt::CaseInsensitive), qPrintable(shown.first().text));
+        QCOMPARE(watch.windowsShown, 0);
+        QVERIFY(!m_form->Procesando());
+        QCOMPARE(ReadBytes(path), earlier);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{kJanuaryFile});
+    }
 }
 
 void TstExportForm::lostServerEndsTheRunAtOnce_data()
