@@ -631,16 +631,23 @@ void TestForms::companyHandlerFailureLeavesFormUsable()
 {
     ProbeForm form;
     form.failInHandler = true;
-    QVERIFY(form.CargarEmpresas()); // the list is there; the set-up failure is shown
+    // The list is there and the set-up failure is shown; no run may start
+    // without the set-up, and the next try loads it again.
+    QVERIFY(!form.CargarEmpresas());
+    QCOMPARE(form.cmbEmpresa->count(), 3);
     QCOMPARE(m_dialogs->Texts(), QStringList{QStringLiteral("set-up of company 2 not found")});
-    form.cmbEmpresa->setCurrentIndex(2);
+    QVERIFY(!form.CargarEmpresas());
     QCOMPARE(m_dialogs->Texts().size(), 2);
+    form.cmbEmpresa->setCurrentIndex(2);
+    QCOMPARE(m_dialogs->Texts().size(), 3);
     QCOMPARE(Application()->Tag(), 5);
     form.failInHandler = false;
     form.cmbEmpresa->setCurrentIndex(0);
     QCOMPARE(Application()->Tag(), 1);
-    QCOMPARE(m_dialogs->Texts().size(), 2);
-    QCOMPARE(form.tagsSeen, (QList<qint64>{2, 5, 1}));
+    QCOMPARE(m_dialogs->Texts().size(), 3);
+    // Loaded by the change of company, the set-up is not read again.
+    QVERIFY(form.CargarEmpresas());
+    QCOMPARE(form.tagsSeen, (QList<qint64>{2, 2, 5, 1}));
 }
 
 void TestForms::unreachableServerIsShownAndRetried()
