@@ -183,7 +183,7 @@ void Connect(TConnection &c, const Options &o)
     c.UserName = o.user;
     c.SetPassword(SessionPassword::Read(o.passwordStdin));
     if (alias.dbmsType == TDbmsType::Sqlite) {
-        const QString folder = QFileInfo(alias.database).absolutePath();
+        const QString folder = QFileInfo(alias.target.database).absolutePath();
         if (!QDir().mkpath(folder))
             throw EInOutError(QStringLiteral("Cannot create the folder %1 of the database of alias '%2'").arg(folder, o.alias));
     }

@@ -65,6 +65,8 @@ TConnectionAlias TConnectionAlias::Read(const QString &alias, const QString &ini
                                             "Database, Server y Port.")
                                  .arg(alias, path));
     TConnectionAlias a;
+    TConnectTarget &t = a.target;
+    t.createMissingFile = false;
     a.name = alias;
     a.file = path;
     a.dbmsType = SqlDialect::DbmsTypeOf(ini.ReadString(alias, QStringLiteral("Driver"), QString()));
@@ -73,19 +75,19 @@ TConnectionAlias TConnectionAlias::Read(const QString &alias, const QString &ini
         throw EDatabaseError(QStringLiteral("El alias de conexión '%1' de %2 tiene un controlador desconocido: Driver=%3 "
                                             "(debe ser SQLITE, PG, MSSQL u ORA)")
                                  .arg(alias, path, ini.ReadString(alias, QStringLiteral("Driver"), QString())));
-    a.database = ini.ReadString(alias, QStringLiteral("Database"), QString());
-    a.server = ini.ReadString(alias, QStringLiteral("Server"), QString());
+    t.database = ini.ReadString(alias, QStringLiteral("Database"), QString());
+    t.server = ini.ReadString(alias, QStringLiteral("Server"), QString());
     const QString port = ini.ReadString(alias, QStringLiteral("Port"), QString());
-    if (!port.isEmpty() && (!TryStrToInt(port, a.port) || a.port < 1 || a.port > 65535))
+    if (!port.isEmpty() && (!TryStrToInt(port, t.port) || t.port < 1 || t.port > 65535))
         throw EDatabaseError(QStringLiteral("El alias de conexión '%1' de %2 tiene un puerto no válido: Port=%3 "
                                             "(debe ser un número de 1 a 65535)")
                                  .arg(alias, path, port));
-    a.odbcDriver = ini.ReadString(alias, QStringLiteral("OdbcDriver"), QString());
-    a.encrypt = ini.ReadString(alias, QStringLiteral("Encrypt"), QString());
-    a.trustServerCertificate = ini.ReadString(alias, QStringLiteral("TrustServerCertificate"), QString());
-    a.serviceName = ini.ReadString(alias, QStringLiteral("ServiceName"), QString());
-    a.sid = ini.ReadString(alias, QStringLiteral("SID"), QString());
-    if (!a.serviceName.isEmpty() && !a.sid.isEmpty())
+    t.odbcDriver = ini.ReadString(alias, QStringLiteral("OdbcDriver"), QString());
+    t.encrypt = ini.ReadString(alias, QStringLiteral("Encrypt"), QString());
+    t.trustServerCertificate = ini.ReadString(alias, QStringLiteral("TrustServerCertificate"), QString());
+    t.serviceName = ini.ReadString(alias, QStringLiteral("ServiceName"), QString());
+    t.sid = ini.ReadString(alias, QStringLiteral("SID"), QString());
+    if (!t.serviceName.isEmpty() && !t.sid.isEmpty())
         throw EDatabaseError(QStringLiteral("El alias de conexión '%1' de %2 lleva ServiceName y SID: una conexión a "
                                             "Oracle se hace por uno de los dos")
                                  .arg(alias, path));
@@ -103,17 +105,17 @@ TConnectionAlias TConnectionAlias::Read(const QString &alias, const QString &ini
                                                 "(debe ser un número de segundos de 0 a 2000000)")
                                      .arg(alias, path, key, text));
     };
-    seconds(QStringLiteral("ConnectTimeout"), a.timeouts.connect);
-    seconds(QStringLiteral("StatementTimeout"), a.timeouts.statement);
-    seconds(QStringLiteral("KeepAliveIdle"), a.timeouts.keepAliveIdle);
+    seconds(QStringLiteral("ConnectTimeout"), t.timeouts.connect);
+    seconds(QStringLiteral("StatementTimeout"), t.timeouts.statement);
+    seconds(QStringLiteral("KeepAliveIdle"), t.timeouts.keepAliveIdle);
     if (a.dbmsType == TDbmsType::PostgreSql)
-        ReadPgTls(ini, alias, path, a.pgTls);
+        ReadPgTls(ini, alias, path, t.pgTls);
     if (a.dbmsType == TDbmsType::Sqlite) {
-        if (a.database.isEmpty())
+        if (t.database.isEmpty())
             throw EDatabaseError(QStringLiteral("El alias de conexión '%1' de %2 no indica el archivo de base de datos: "
                                                 "escríbalo en Database")
                                      .arg(alias, path));
-        a.database = SuiteFile(a.database);
+        t.database = SuiteFile(t.database);
     }
     return a;
 }
@@ -121,17 +123,17 @@ TConnectionAlias TConnectionAlias::Read(const QString &alias, const QString &ini
 void TConnectionAlias::ApplyTo(TConnection &c) const
 {
     c.SetDriverName(driver);
-    c.Database = database;
-    c.Server = server;
-    c.Port = port;
-    c.OdbcDriver = odbcDriver;
-    c.Encrypt = encrypt;
-    c.TrustServerCertificate = trustServerCertificate;
-    c.PgTls = pgTls;
-    c.ServiceName = serviceName;
-    c.SID = sid;
+    c.Database = target.database;
+    c.Server = target.server;
+    c.Port = target.port;
+    c.OdbcDriver = target.odbcDriver;
+    c.Encrypt = target.encrypt;
+    c.TrustServerCertificate = target.trustServerCertificate;
+    c.PgTls = target.pgTls;
+    c.ServiceName = target.serviceName;
+    c.SID = target.sid;
     c.QtDriver = qtDriver;
-    c.CreateMissingFile = false;
-    c.Timeouts = timeouts;
+    c.CreateMissingFile = target.createMissingFile;
+    c.Timeouts = target.timeouts;
     c.SettingsOrigin = QStringLiteral("del alias '%1' en %2").arg(name, file);
 }

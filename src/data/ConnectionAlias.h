@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Connection.h"
+#include "data/Dialect.h"
 
 #include <QString>
 
@@ -19,18 +20,11 @@ struct TConnectionAlias
     QString file; // the settings file it was read from
     QString driver; // the suite's spelling, upper case
     TDbmsType dbmsType = TDbmsType::Unknown;
-    QString database;
-    QString server;
-    int port = 0;
-    QString odbcDriver;
-    QString encrypt;
-    QString trustServerCertificate;
-    TPgTls pgTls;
-    QString serviceName;
-    QString sid;
     QString qtDriver;
-    // ConnectTimeout, StatementTimeout and KeepAliveIdle, in seconds.
-    TServerTimeouts timeouts;
+    // Where the alias goes: its keys, ConnectTimeout, StatementTimeout and
+    // KeepAliveIdle among them. No login: userName and password stay empty,
+    // and a SQLite file that does not exist is not created.
+    TConnectTarget target;
 
     // EDatabaseError naming the alias and the settings file when the alias
     // is missing or names an unknown driver.

@@ -48,7 +48,8 @@ struct TPgTls
 };
 
 // Where a connection goes and as whom: what TConnection holds, handed to its
-// dialect when it connects.
+// dialect when it connects, and the keys an alias names (TConnectionAlias),
+// there without the login.
 struct TConnectTarget
 {
     QString database; // SQLite: the file

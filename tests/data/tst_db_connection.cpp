@@ -933,8 +933,8 @@ void TstDbConnection::aliasBadPortIsRefused()
     }
     // A good port and no port at all are taken.
     TestSuite::WriteFile(ini, QStringLiteral("[SRV]\nDriver=PG\nDatabase=x\nPort=6543\n[SIN]\nDriver=PG\nDatabase=x\n"));
-    QCOMPARE(TConnectionAlias::Read(QStringLiteral("SRV"), ini).port, 6543);
-    QCOMPARE(TConnectionAlias::Read(QStringLiteral("SIN"), ini).port, 0);
+    QCOMPARE(TConnectionAlias::Read(QStringLiteral("SRV"), ini).target.port, 6543);
+    QCOMPARE(TConnectionAlias::Read(QStringLiteral("SIN"), ini).target.port, 0);
 }
 
 void TstDbConnection::aliasFileInUtf16_data()
@@ -962,8 +962,8 @@ void TstDbConnection::aliasFileInUtf16()
     f.close();
     if (mark) {
         const TConnectionAlias a = TConnectionAlias::Read(QStringLiteral("SRV"), ini);
-        QCOMPARE(a.database, QStringLiteral("nómina"));
-        QCOMPARE(a.port, 6543);
+        QCOMPARE(a.target.database, QStringLiteral("nómina"));
+        QCOMPARE(a.target.port, 6543);
         return;
     }
     try {
