@@ -89,10 +89,14 @@ while read -r role; do
 done <<<"$roles"
 (( ${#password[@]} > 0 )) || fail "the guide gives no role a password"
 
-# run_section SECTION: runs its blocks with the section's run_SECTION_block.
+# run_section SECTION SERVER: runs its blocks with the section's
+# run_SECTION_block, in a suite root and a work folder of the section, then
+# checks what the guide promises of them: ana's export wrote its flat file
+# and its error report.
 count=0
 run_section() {
-  local section=$1 file kind
+  local section=$1 server=$2 file kind
+  export VALTIQ_ROOT=$work/$section-suite
   for file in "$work"/blocks/*."$section".*; do
     kind=${file##*.}
     echo "--- guide block ${file##*/}"
@@ -103,6 +107,9 @@ run_section() {
     fi
     count=$((count + 1))
   done
+  local files=("$VALTIQ_ROOT"/Zazi/nm/wrk/Valtiq*)
+  [[ -s ${files[0]} ]] || fail "the guide's export on $server wrote no flat file"
+  [[ -s $work/$section-run/nomina-errores.pdf ]] || fail "the guide's export on $server wrote no error report"
 }
 
 # run_sh FOLDER FILE: a shell block, run in FOLDER.
@@ -166,12 +173,8 @@ follow_pg() {
   "$here/pg-cluster.sh" start "$cluster" --tls >/dev/null
   # shellcheck source=/dev/null
   source "$cluster/env"
-  export VALTIQ_ROOT=$work/pg-suite
-  run_section pg
-  # What the guide promises: the export ran over TLS as ana, and wrote its file.
-  local files=("$VALTIQ_ROOT"/Zazi/nm/wrk/Valtiq*)
-  [[ -s ${files[0]} ]] || fail "the guide's export on PostgreSQL wrote no flat file"
-  [[ -s $work/pg-run/nomina-errores.pdf ]] || fail "the guide's export on PostgreSQL wrote no error report"
+  # The cluster takes TLS only, so the export ran over TLS.
+  run_section pg PostgreSQL
   "$here/pg-cluster.sh" stop "$cluster" >/dev/null
   echo "admin guide test: the PostgreSQL section followed on PostgreSQL $("$PG_BIN/postgres" -V | awk '{print $3}') with TLS"
 }
@@ -240,11 +243,7 @@ follow_mssql() {
   "$here/babelfish-server.sh" start "$mssql" --tls >/dev/null
   # shellcheck source=/dev/null
   source "$mssql/env"
-  export VALTIQ_ROOT=$work/mssql-suite
-  run_section mssql
-  local files=("$VALTIQ_ROOT"/Zazi/nm/wrk/Valtiq*)
-  [[ -s ${files[0]} ]] || fail "the guide's export on SQL Server wrote no flat file"
-  [[ -s $work/mssql-run/nomina-errores.pdf ]] || fail "the guide's export on SQL Server wrote no error report"
+  run_section mssql "SQL Server"
   # The engine takes connections without TLS too: FreeTDS's trace of a
   # second, harmless init shows the alias's session went over TLS (the
   # trace leaves the login's password out).
