@@ -178,6 +178,17 @@ public:
 
     // Whether one INSERT may carry several rows (VALUES (...), (...)).
     virtual bool InsertsManyRowsAtOnce() const { return true; }
+    // An INSERT of many rows that takes them all in its one parameter, a
+    // JSON array of rows, each an array of the values of `columns` in their
+    // order; `types` holds the type of each column's values (an invalid one
+    // where a column holds only NULLs). Empty where the engine has no such
+    // form, or gains nothing by it over VALUES lists.
+    virtual QString JsonRowsInsertStatement(const QString &table, const QStringList &columns,
+                                            const QList<QMetaType> &types) const
+    {
+        (void)table, (void)columns, (void)types;
+        return QString();
+    }
 
     // ---- values
 

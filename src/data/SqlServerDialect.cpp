@@ -200,6 +200,49 @@ std::function<void()> TSqlServerDialect::Interrupter(const QSqlDatabase &db, con
     return [statement] { Odbc::Cancel(statement); };
 }
 
+namespace {
+
+// The T-SQL type a JSON value of a column is read as; the INSERT converts it
+// to the column's own. Texts are read whole, whatever their length.
+QString JsonColumnType(const QMetaType &type)
+{
+    switch (type.id()) {
+    case QMetaType::Bool: return QStringLiteral("BIT");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong: return QStringLiteral("BIGINT");
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: return QStringLiteral("DECIMAL(20, 0)");
+    case QMetaType::Float:
+    case QMetaType::Double: return QStringLiteral("FLOAT");
+    case QMetaType::QDateTime: return QStringLiteral("DATETIME2(3)");
+    case QMetaType::QDate: return QStringLiteral("DATE");
+    default: return QStringLiteral("NVARCHAR(MAX)");
+    }
+}
+
+} // namespace
+
+QString TSqlServerDialect::JsonRowsInsertStatement(const QString &table, const QStringList &columns,
+                                                   const QList<QMetaType> &types) const
+{
+    QStringList read;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        // Bytes would travel as base64, which SQL Server decodes into a
+        // binary column and Babelfish stores as it stands.
+        if (types.value(c).id() == QMetaType::QByteArray)
+            return QString();
+        read << QStringLiteral("%1 %2 '$[%3]'").arg(columns[c], JsonColumnType(types.value(c))).arg(c);
+    }
+    // The parameter is cast: a long text may travel as NTEXT, which
+    // OPENJSON does not take.
+    return QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM OPENJSON(CAST(? AS NVARCHAR(MAX))) WITH (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), read.join(QStringLiteral(", ")));
+}
+
 QVariant TSqlServerDialect::BindMoment(const QDateTime &moment) const
 {
     // A moment as text would be read by the session's DATEFORMAT; bound as

@@ -34,6 +34,11 @@ public:
         return QStringLiteral("ROLLBACK TRANSACTION ") + name;
     }
 
+    // Rows through OPENJSON: the engine then parses one text instead of a
+    // statement of many placeholders each time (docs/data-access.md).
+    QString JsonRowsInsertStatement(const QString &table, const QStringList &columns,
+                                    const QList<QMetaType> &types) const override;
+
     QVariant BindMoment(const QDateTime &moment) const override;
     QVariant BindNull(TFieldType declared) const override;
     std::unique_ptr<TRowReader> RowReader(QSqlQuery &query) const override;

@@ -14,9 +14,10 @@ class TConnection;
 
 // Inserts many rows into one table fast: rows are gathered and written
 // several at a time by one prepared multi-row INSERT (one at a time where
-// the engine takes no such INSERT), with positional parameters, on the
-// connection's database. Used by the demo data, inside
-// the caller's transaction.
+// the engine takes no such INSERT), with positional parameters, or, where
+// the engine reads rows from JSON faster, thousands at a time as one JSON
+// text, on the connection's database. Used by the demo data, inside the
+// caller's transaction.
 class TBulkInsert
 {
 public:
@@ -36,12 +37,21 @@ public:
 private:
     // `moments` has an 'm' for each column that holds moments.
     QString Statement(int rows, const QString &moments) const;
-    void Write(int rows);
+    // Writes the rows gathered: as one JSON text where the engine and the
+    // columns' types allow, else by VALUES lists.
+    void WritePending();
+    // The `rows` gathered rows from the `first`.
+    void WriteValues(int first, int rows);
+    // False, having written nothing, where the engine takes no JSON rows
+    // of these columns' types.
+    bool WriteJson(int rows);
 
     TConnection &m_connection;
     QString m_table;
     QStringList m_columns;
-    int m_rowsPerStatement = 1;
+    int m_valuesRows = 1; // rows of one VALUES statement
+    int m_batchRows = 1;  // rows gathered before they are written
+    bool m_json = false;  // whether the engine may take them as JSON
     std::vector<QVariant> m_pending;
     std::unique_ptr<QSqlQuery> m_full; // the statement of a full batch
     QString m_fullMoments;             // its columns of moments
