@@ -21,6 +21,26 @@ using Movements = QList<Movement>;
 const QVariant NoAmount{QMetaType::fromType<double>()};
 const QVariant NoText{QMetaType::fromType<QString>()};
 
+// A moment in milliseconds, as the engine keeps it: Oracle's DATE keeps no
+// fraction of a second.
+qint64 Milliseconds(TDateTime moment)
+{
+    const qint64 ms = qRound64(moment * DateTimeConstants::MSecsPerDay);
+    return TestSuite::IsOra() ? ms - ms % 1000 : ms;
+}
+
+// A moment read back, in milliseconds: a SQLite file keeps it as the text
+// it was bound as.
+qint64 MillisecondsOf(const Variant &v)
+{
+    if (!v.IsString())
+        return Milliseconds(v.AsDate());
+    QDateTime text = QDateTime::fromString(v.AsString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!text.isValid())
+        text = QDateTime::fromString(v.AsString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Milliseconds(QDateTimeToDateTime(text));
+}
+
 Movements Many(int count)
 {
     Movements rows;
@@ -57,6 +77,8 @@ void TstBulkInsert::rowsReadBackTheSame_data()
     QTest::newRow("one row") << Movements{{1, day, 1.5, QStringLiteral("uno")}};
     // More than one statement's worth on every engine, the last one partial.
     QTest::newRow("many statements' worth") << Many(5432);
+    // Rows that a JSON text carries and rows that go by VALUES lists, in
+    // one batch.
     QTest::newRow("texts of every kind") << Movements{
         {1, day, 1.0, QStringLiteral("Compañía Ñandú €")},
         {2, day, 2.0, QStringLiteral("Ω 中文 😀, outside any 8-bit code page")},
@@ -104,12 +126,14 @@ void TstBulkInsert::rowsReadBackTheSame()
         const Movement &m = rows[i];
         const TRow &r = back.rows[size_t(i)];
         QCOMPARE(r.at(0).AsInteger(), m.number);
-        QCOMPARE(qRound64(r.at(1).AsDate() * MSecsPerDay), qRound64(m.date * MSecsPerDay));
+        QCOMPARE(MillisecondsOf(r.at(1)), Milliseconds(m.date));
         QCOMPARE(r.at(2).IsNull(), m.amount.isNull());
         if (!m.amount.isNull())
             QCOMPARE(r.at(2).AsDouble(), m.amount.toDouble());
-        QCOMPARE(r.at(3).IsNull(), m.text.isNull());
-        if (!m.text.isNull())
+        // Oracle keeps an empty text as NULL.
+        const bool noText = m.text.isNull() || (TestSuite::IsOra() && m.text.toString().isEmpty());
+        QCOMPARE(r.at(3).IsNull(), noText);
+        if (!noText)
             QCOMPARE(r.at(3).AsString(), m.text.toString());
     }
 }

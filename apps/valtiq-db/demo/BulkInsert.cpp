@@ -60,6 +60,22 @@ QString AsciiJson(const QJsonArray &rows)
     }
     return out;
 }
+
+// Whether a row's texts survive a JSON text whole on every engine that reads
+// one. The T-SQL engine the tests run on gives a quote, a backslash or a
+// control character back as the escape JSON writes it in; SQL Server
+// decodes them. Such rows go by VALUES lists.
+bool JsonKeepsTexts(const QVariant *row, qsizetype columns)
+{
+    for (qsizetype c = 0; c < columns; ++c) {
+        if (row[c].typeId() != QMetaType::QString)
+            continue;
+        for (QChar ch : row[c].toString())
+            if (ch == QLatin1Char('"') || ch == QLatin1Char('\\') || ch.unicode() < 0x20)
+                return false;
+    }
+    return true;
+}
 } // namespace
 
 TBulkInsert::TBulkInsert(TConnection &connection, const QString &table, const QStringList &columns)
@@ -118,10 +134,26 @@ void TBulkInsert::Flush()
 
 void TBulkInsert::WritePending()
 {
-    const int rows = static_cast<int>(qsizetype(m_pending.size()) / m_columns.size());
-    if (!m_json || !WriteJson(rows))
-        for (int first = 0; first < rows; first += m_valuesRows)
-            WriteValues(first, std::min(m_valuesRows, rows - first));
+    const qsizetype columns = m_columns.size();
+    const int rows = static_cast<int>(qsizetype(m_pending.size()) / columns);
+    int first = 0; // the first row left for VALUES lists
+    if (m_json) {
+        // The rows JSON keeps whole first, then the others.
+        std::vector<QVariant> ordered, others;
+        ordered.reserve(m_pending.size());
+        for (int r = 0; r < rows; ++r) {
+            const auto row = m_pending.begin() + qsizetype(r) * columns;
+            std::vector<QVariant> &to = JsonKeepsTexts(&*row, columns) ? ordered : others;
+            to.insert(to.end(), std::make_move_iterator(row), std::make_move_iterator(row + columns));
+        }
+        const int json = static_cast<int>(qsizetype(ordered.size()) / columns);
+        ordered.insert(ordered.end(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));
+        m_pending = std::move(ordered);
+        if (json > 0 && WriteJson(json))
+            first = json;
+    }
+    for (; first < rows; first += m_valuesRows)
+        WriteValues(first, std::min(m_valuesRows, rows - first));
     m_count += rows;
     m_pending.clear();
 }
@@ -170,7 +202,7 @@ bool TBulkInsert::WriteJson(int rows)
 {
     const qsizetype columns = m_columns.size();
     QList<QMetaType> types(columns);
-    for (size_t i = 0; i < m_pending.size(); ++i)
+    for (size_t i = 0; i < size_t(rows * columns); ++i)
         if (!types[qsizetype(i) % columns].isValid())
             types[qsizetype(i) % columns] = m_pending[i].metaType();
     const QString statement = m_connection.Dialect().JsonRowsInsertStatement(m_table, m_columns, types);

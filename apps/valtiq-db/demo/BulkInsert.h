@@ -42,8 +42,9 @@ private:
     void WritePending();
     // The `rows` gathered rows from the `first`.
     void WriteValues(int first, int rows);
-    // False, having written nothing, where the engine takes no JSON rows
-    // of these columns' types.
+    // The first `rows` gathered rows as one JSON text; false, having
+    // written nothing, where the engine takes no JSON rows of these
+    // columns' types.
     bool WriteJson(int rows);
 
     TConnection &m_connection;
