@@ -2,7 +2,9 @@
 # run four times: on a SQLite file, on PostgreSQL, in Oracle's dialect on the
 # Oracle-mode engine and on SQL Server, when the test run has those servers
 # (VALTIQ_TEST_PG_PORT, VALTIQ_TEST_ORA_PORT and VALTIQ_TEST_MSSQL_PORT, set
-# by ./run test).
+# by ./run test). Files named tst_wm_*.cpp run on a virtual X display of
+# their own with a window manager (scripts/wm-display.sh), for what only a
+# real desktop shows: frames, placement, the window manager's own rules.
 function(valtiq_layer_tests layer)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
@@ -30,6 +32,9 @@ function(valtiq_layer_tests layer)
       add_test(NAME ${exe}_mssql COMMAND ${exe})
       set_tests_properties(${exe}_mssql PROPERTIES ENVIRONMENT "${env};VALTIQ_TEST_DRIVER=MSSQL" LABELS "db;mssql"
                            RESOURCE_LOCK valtiq_mssql)
+    elseif(base MATCHES "^tst_wm_")
+      add_test(NAME ${exe} COMMAND ${PROJECT_SOURCE_DIR}/scripts/wm-display.sh $<TARGET_FILE:${exe}>)
+      set_tests_properties(${exe} PROPERTIES ENVIRONMENT "${env}" SKIP_RETURN_CODE 77 LABELS "wm")
     else()
       add_test(NAME ${exe} COMMAND ${exe})
       set_tests_properties(${exe} PROPERTIES ENVIRONMENT "${env}")

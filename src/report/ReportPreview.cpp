@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QLabel>
@@ -120,6 +121,24 @@ void TReportPreview::showEvent(QShowEvent *event)
     FitOnScreen();
 }
 
+bool TReportPreview::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    // A window manager tells the size of its frame only after the window is
+    // mapped, by moving the window into the frame: the fit made at show
+    // time allowed for no frame, so it is made again once, with it. A size
+    // or place the clerk chooses later keeps the frame and is left alone.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
+        FrameExtra() != m_fittedFrame)
+        FitOnScreen();
+    return handled;
+}
+
+QSize TReportPreview::FrameExtra() const
+{
+    return frameGeometry().size() - geometry().size();
+}
+
 void TReportPreview::FitOnScreen()
 {
     // Whole on the screen it opens on (its parent's), frame and status line
@@ -129,11 +148,11 @@ void TReportPreview::FitOnScreen()
     if (!on)
         return;
     const QRect room = on->availableGeometry();
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize fitted = PreferredSize.boundedTo(room.size() - frame);
+    m_fittedFrame = FrameExtra();
+    const QSize fitted = PreferredSize.boundedTo(room.size() - m_fittedFrame);
     if (size() != fitted)
         resize(fitted);
-    QRect placed = frameGeometry();
+    QRect placed(frameGeometry().topLeft(), fitted + m_fittedFrame);
     placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width() + 1)));
     placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height() + 1)));
     if (placed.topLeft() != frameGeometry().topLeft())

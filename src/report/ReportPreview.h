@@ -60,6 +60,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 private slots:
     void PrintToDefaultPrinter();
@@ -79,6 +80,8 @@ private:
     void ShowCurrentMatch();
     void Warn(const QString &text);
     void FitOnScreen();
+    // What the window manager's frame adds to the window's size.
+    QSize FrameExtra() const;
 
     TReport &m_report;
     int m_page = 1;
@@ -94,4 +97,7 @@ private:
     QComboBox *m_zoom = nullptr;
     QLineEdit *m_findEdit = nullptr;
     QLabel *m_status = nullptr;
+    // The frame the last fit allowed for: none until the window manager has
+    // put its frame around the window, some time after it is shown.
+    QSize m_fittedFrame;
 };

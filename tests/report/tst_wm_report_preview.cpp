@@ -1,0 +1,95 @@
+// The preview window on a desktop with a window manager: the frame the
+// window manager puts around it is known only after the window is mapped,
+// and the window, frame and status line included, must still fit the screen.
+
+#include "platform/Dialogs.h"
+#include "platform/FormatSettings.h"
+#include "report/ReportPreview.h"
+#include "support/ErrorReport.h"
+#include "support/WindowManager.h"
+
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+
+using namespace ErrorReport;
+
+class TstWmReportPreview : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<TScriptedDialogs> m_dialogs = std::make_shared<TScriptedDialogs>();
+    std::shared_ptr<IDialogs> m_previous;
+
+private slots:
+    void initTestCase()
+    {
+        VALTIQ_REQUIRE_WINDOW_MANAGER();
+        SetFormatSettings(TFormatSettings());
+        m_previous = SetDialogs(m_dialogs);
+    }
+    void cleanupTestCase() { SetDialogs(m_previous); }
+
+    void fitsTheScreenWithItsFrame_data()
+    {
+        QTest::addColumn<bool>("withParent");
+        QTest::newRow("alone") << false;
+        QTest::newRow("over a window") << true;
+    }
+    void fitsTheScreenWithItsFrame()
+    {
+        QFETCH(bool, withParent);
+        Fixture f;
+        f.AddClient({QStringLiteral("Entrada 1"), QStringLiteral("Entrada 2")});
+        QWidget owner;
+        owner.resize(400, 300);
+        if (withParent) {
+            owner.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&owner));
+            QTRY_VERIFY(TestSuite::HasFrame(owner));
+        }
+        TReportPreview preview(f.report, withParent ? &owner : nullptr);
+        const QRect room = (withParent ? owner.screen() : preview.screen())->availableGeometry();
+        // The case at hand: the preferred size fits the screen, but not with a
+        // title bar added above it.
+        QVERIFY2(TReportPreview::PreferredSize.height() >= room.height() &&
+                     TReportPreview::PreferredSize.width() < room.width(),
+                 "the display is not 1280 x 900");
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QTRY_VERIFY(TestSuite::HasFrame(preview));
+        auto *status = preview.findChildren<QLabel *>().last();
+        const auto statusOnScreen = [&] {
+            return room.contains(QRect(status->mapToGlobal(QPoint(0, 0)), status->size()));
+        };
+        QTRY_VERIFY2(room.contains(preview.frameGeometry()) && statusOnScreen(),
+                     qPrintable(TestSuite::Describe(preview.frameGeometry(), room)));
+        QVERIFY(status->isVisible());
+        // As large as the screen lets it be, up to its preferred size.
+        QCOMPARE(preview.frameGeometry().height(), room.height());
+        QCOMPARE(preview.width(), TReportPreview::PreferredSize.width());
+    }
+
+    void aWindowResizedByHandIsLeftAlone()
+    {
+        Fixture f;
+        f.AddClient({QStringLiteral("Entrada 1")});
+        TReportPreview preview(f.report);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QTRY_VERIFY(TestSuite::HasFrame(preview));
+        const QRect room = preview.screen()->availableGeometry();
+        QTRY_VERIFY(room.contains(preview.frameGeometry()));
+        const QSize chosen(700, 500);
+        preview.resize(chosen);
+        QTRY_COMPARE(preview.size(), chosen);
+        // A move made by the window manager is not a reason to fit again.
+        preview.move(room.topLeft() + QPoint(40, 30));
+        QTRY_COMPARE(preview.frameGeometry().topLeft(), room.topLeft() + QPoint(40, 30));
+        QCOMPARE(preview.size(), chosen);
+    }
+};
+
+QTEST_MAIN(TstWmReportPreview)
+#include "tst_wm_report_preview.moc"
