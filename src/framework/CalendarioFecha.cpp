@@ -11,6 +11,11 @@ TCalendarioFecha::TCalendarioFecha(const QDate &initial, QWidget *parent) : QDia
     m_calendar = new QCalendarWidget(this);
     m_calendar->setSelectedDate(initial);
     m_calendar->setGridVisible(true);
+    // Qt's editor for a date typed on the sheet starts from today's month
+    // and year, not from the month shown, so "20" and Enter on August 2021
+    // would write 20 December of this year. A date is typed in the field;
+    // the sheet is for picking a day.
+    m_calendar->setDateEditEnabled(false);
     // Enter in the year or month box only ends that edit; without this it
     // would reach the window and accept it.
     m_calendar->installEventFilter(this);

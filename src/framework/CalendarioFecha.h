@@ -10,7 +10,7 @@ class QCalendarWidget;
 // Cancelar. It answers a date only when the user picked a day on the sheet
 // (a click, the arrow keys, Enter or a double click on a day); Aceptar
 // without that, or Enter in the year box, picks nothing, so the field the
-// date goes to keeps what it had.
+// date goes to keeps what it had. Digits typed on the sheet do nothing.
 class TCalendarioFecha : public QDialog
 {
     Q_OBJECT

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -136,26 +137,41 @@ void TstClerkWindow::Consult()
 void TstClerkWindow::calendarOpensOnTheFieldAndKeepsItUnpicked_data()
 {
     QTest::addColumn<bool>("final");
-    QTest::newRow("initial date") << false;
-    QTest::newRow("final date") << true;
+    QTest::addColumn<QString>("typed"); // keys typed on the sheet of days
+    QTest::newRow("initial date, Aceptar without a day") << false << QString();
+    QTest::newRow("final date, Aceptar without a day") << true << QString();
+    // Qt's calendar would open a date editor on the digits, started on
+    // today's month and year rather than the month shown.
+    QTest::newRow("initial date, digits and Enter on the sheet") << false << QStringLiteral("20");
+    QTest::newRow("final date, digits and Enter on the sheet") << true << QStringLiteral("2020");
 }
 
 void TstClerkWindow::calendarOpensOnTheFieldAndKeepsItUnpicked()
 {
     QFETCH(bool, final);
+    QFETCH(QString, typed);
     TVqFecha *button = final ? m_form->VqFecha2 : m_form->VqFecha1;
     QLineEdit *edit = final ? m_form->EdtFecFina : m_form->EdtFecInic;
     QLineEdit *other = final ? m_form->EdtFecInic : m_form->EdtFecFina;
     edit->setText(QStringLiteral("15/08/2021"));
     other->setText(QStringLiteral("02/03/2020"));
-    // The real calendar, answered with Aceptar and no click on a day.
+    // The real calendar, answered with Aceptar or Enter and no click on a day.
     QDate shown;
-    QTimer::singleShot(0, this, [&shown] {
+    QTimer::singleShot(0, this, [&shown, typed] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
-        shown = dialog->findChild<QCalendarWidget *>()->selectedDate();
-        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        auto *calendar = dialog->findChild<QCalendarWidget *>();
+        shown = calendar->selectedDate();
+        if (typed.isEmpty()) {
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            return;
+        }
+        auto *sheet = calendar->findChild<QTableView *>();
+        QTest::keyClicks(sheet, typed);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Return);
+        if (dialog->isVisible()) // Enter on the sheet picks its day and closes the window
+            dialog->reject();
     });
     button->click();
     QCOMPARE(shown, QDate(2021, 8, 15));
