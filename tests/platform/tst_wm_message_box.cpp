@@ -32,7 +32,7 @@ private slots:
                             TMsgDlgButtons(buttons), TModalResult::Ok);
         box->show();
         QVERIFY(QTest::qWaitForWindowExposed(box.get()));
-        QTRY_VERIFY(TestSuite::HasFrame(*box));
+        QTRY_VERIFY(TestSuite::Framed(*box));
 
         const Qt::WindowFlags flags = box->windowFlags();
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);

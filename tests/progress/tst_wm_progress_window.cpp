@@ -24,7 +24,7 @@ private slots:
         TFrmProgress progress(&owner);
         progress.Inicializar(QStringLiteral("Generando archivo plano"), 10);
         QVERIFY(QTest::qWaitForWindowExposed(&progress));
-        QTRY_VERIFY(TestSuite::HasFrame(progress));
+        QTRY_VERIFY(TestSuite::Framed(progress));
 
         // The flags ask for a title bar alone: no system menu, no close,
         // minimise or maximise box.
@@ -67,7 +67,7 @@ private slots:
         other.setGeometry(640, 320, 500, 400);
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
-        QTRY_VERIFY(TestSuite::HasFrame(progress) && TestSuite::HasFrame(other));
+        QTRY_VERIFY(TestSuite::Framed(progress) && TestSuite::Framed(other));
 
         const QString ownerId = TestSuite::WindowId(owner), progressId = TestSuite::WindowId(progress),
                       otherId = TestSuite::WindowId(other);

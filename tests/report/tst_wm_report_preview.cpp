@@ -47,7 +47,7 @@ private slots:
         if (withParent) {
             owner.show();
             QVERIFY(QTest::qWaitForWindowExposed(&owner));
-            QTRY_VERIFY(TestSuite::HasFrame(owner));
+            QTRY_VERIFY(TestSuite::Framed(owner));
         }
         TReportPreview preview(f.report, withParent ? &owner : nullptr);
         const QRect room = (withParent ? owner.screen() : preview.screen())->availableGeometry();
@@ -58,6 +58,7 @@ private slots:
                  "the display is not 1280 x 900");
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QTRY_VERIFY(TestSuite::Framed(preview));
         QTRY_VERIFY(TestSuite::HasFrame(preview));
         auto *status = preview.findChildren<QLabel *>().last();
         const auto statusOnScreen = [&] {
@@ -78,6 +79,7 @@ private slots:
         TReportPreview preview(f.report);
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QTRY_VERIFY(TestSuite::Framed(preview));
         QTRY_VERIFY(TestSuite::HasFrame(preview));
         const QRect room = preview.screen()->availableGeometry();
         QTRY_VERIFY(room.contains(preview.frameGeometry()));

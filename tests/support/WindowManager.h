@@ -16,7 +16,7 @@
 
 namespace TestSuite {
 
-// The window manager's frame is around the window: its size is known.
+// Qt knows the size of the window manager's frame around the window.
 inline bool HasFrame(const QWidget &window)
 {
     return window.frameGeometry().size() != window.geometry().size();
@@ -85,6 +85,14 @@ inline bool ClickOnScreen(const QPoint &at)
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                                               QStringLiteral("click"), QStringLiteral("1")});
     return xdotool.waitForFinished(30000) && xdotool.exitCode() == 0;
+}
+
+// The window manager has put its frame around the window: it has told the
+// frame's extents. (Qt learns them only when the window next moves or
+// changes size, so its frame geometry can lag behind.)
+inline bool Framed(const QWidget &window)
+{
+    return WindowProperty(window, "_NET_FRAME_EXTENTS").size() == 4;
 }
 
 inline QString WindowId(const QWidget &window)
