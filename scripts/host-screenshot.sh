@@ -1,16 +1,39 @@
 #!/usr/bin/env bash
-# Runs valtiq-host with the module embedded on a virtual X display, against
-# a demo database made for the occasion, and writes a PNG of its window.
+# Runs valtiq-host with the module embedded on a virtual X display under a
+# window manager (scripts/wm-display.sh, 1280x900, openbox), against a demo
+# database of January 2023 made for the occasion, drives it as a clerk would
+# (xdotool) and writes a PNG of its window with its frame and dialogs.
 #
-#   scripts/host-screenshot.sh [BUILD_DIR] [OUTPUT.png]
+#   scripts/host-screenshot.sh [--scene SCENE] [--movements N] [BUILD_DIR] [OUTPUT.png]
+#
+# SCENE is one of
+#   window    the window at its default size (the default scene)
+#   busy      Aceptar pressed: the progress window busy while the grouped
+#             query runs, the inputs disabled
+#   outcome   the outcome of the run of the month, with its figures
+# N is the demo's number of movements: 500 for the window, 3,000,000 for the
+# run, so that the query lasts long enough to be seen.
 #
 # BUILD_DIR defaults to ./build (its bin/ holds valtiq-host, valtiq-db and
-# the plug-in); OUTPUT defaults to BUILD_DIR/host-screenshot.png. Needs
-# xvfb-run (package xvfb). The host grabs its own window (VALTIQ_SCREENSHOT),
-# so nothing else is needed to take the picture.
+# the plug-in); OUTPUT defaults to BUILD_DIR/host-screenshot.png. Needs Xvfb,
+# openbox, xdotool, xprop and xwininfo (x11-utils) and xwd (x11-apps).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+scene=window
+movements=
+while (( $# > 0 )); do
+  case $1 in
+    --scene) scene=$2; shift 2 ;;
+    --movements) movements=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+case $scene in
+  window) movements=${movements:-500} ;;
+  busy | outcome) movements=${movements:-3000000} ;;
+  *) echo "host-screenshot: unknown scene '$scene' (window, busy, outcome)" >&2; exit 2 ;;
+esac
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 OUT=${2:-$BUILD/host-screenshot.png}
 BIN=$BUILD/bin
@@ -18,22 +41,114 @@ BIN=$BUILD/bin
 for tool in "$BIN/valtiq-host" "$BIN/valtiq-db"; do
   [[ -x $tool ]] || { echo "host-screenshot: $tool is missing: build first" >&2; exit 2; }
 done
-command -v xvfb-run >/dev/null || { echo "host-screenshot: xvfb-run is missing (package xvfb)" >&2; exit 2; }
+for tool in xdotool xprop xwininfo xwd python3; do
+  command -v "$tool" >/dev/null || { echo "host-screenshot: $tool is missing" >&2; exit 2; }
+done
 
-suite=$(mktemp -d)
-trap 'rm -rf "$suite"' EXIT
+# The rest runs on the display, with the window manager.
+if [[ -z ${VALTIQ_SCREENSHOT_DISPLAY:-} ]]; then
+  VALTIQ_SCREENSHOT_DISPLAY=1 exec "$ROOT/scripts/wm-display.sh" "$0" --scene "$scene" --movements "$movements" \
+      "$BUILD" "$OUT"
+fi
+
+work=$(mktemp -d)
+host_pid=
+cleanup() {
+  [[ -n $host_pid ]] && kill "$host_pid" 2>/dev/null && wait "$host_pid" 2>/dev/null
+  rm -rf -- "$work"
+}
+trap cleanup EXIT
+
 # shellcheck source=scripts/suite-root.sh
 source "$ROOT/scripts/suite-root.sh"
-write_suite_root "$suite" "$(printf '[DEMO]\nDriver=SQLITE\nDatabase=demo.db')"
+write_suite_root "$work/suite" "$(printf '[DEMO]\nDriver=SQLITE\nDatabase=demo.db')"
+export VALTIQ_ROOT=$work/suite
+QT_QPA_PLATFORM=offscreen "$BIN/valtiq-db" demo --alias DEMO --movements "$movements" --month 2023-01 \
+    --with-errors >/dev/null
 
-export VALTIQ_ROOT=$suite
-"$BIN/valtiq-db" demo --alias DEMO --movements 500 >/dev/null
+# wait_for WHAT COMMAND...: the first line COMMAND prints, once it prints
+# one; a minute at most.
+wait_for() {
+  local what=$1 found i
+  shift
+  for (( i = 0; i < 1200; ++i )); do
+    found=$("$@" | head -n 1)
+    [[ -n $found ]] && { echo "$found"; return 0; }
+    kill -0 "$host_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "host-screenshot: no $what" >&2
+  return 1
+}
 
+# The host's windows named NAME and, with a width, that wide or not.
+windows_named() {
+  local name=$1 width=${2:-} w
+  for w in $(xdotool search --onlyvisible --pid "$host_pid" --name "$name" 2>/dev/null); do
+    if [[ -z $width ]] || xwininfo -id "$w" | grep -q "Width: ${width#!}\$"; then
+      [[ $width == !* ]] || echo "$w"
+    elif [[ $width == !* ]]; then
+      echo "$w"
+    fi
+  done
+}
+# The frame's extents (left, right, top, bottom) once the window manager set them.
+frame_extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p'; }
+# A window's place on the screen, without its frame: X,Y,WIDTH,HEIGHT.
+place() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+                           /  Width:/ {w = $2} /  Height:/ {h = $2} END {print x "," y "," w "," h}'
+}
+# Waits until the window's picture is the same in two dumps running: it is
+# painted and nothing more is coming.
+painted() {
+  local w=$1 before='' now i
+  for (( i = 0; i < 200; ++i )); do
+    now=$(xwd -id "$w" -silent | md5sum)
+    [[ $now == "$before" ]] && return 0
+    before=$now
+    sleep 0.05
+  done
+}
+
+"$BIN/valtiq-host" --alias DEMO --user ADMIN --company 1 --session 1001 >"$work/host.log" 2>&1 &
+host_pid=$!
+main=$(wait_for "window of the module" windows_named 'Archivo Plano Contable Solmarenta')
+extents=$(wait_for "frame around the window" frame_extents "$main")
+painted "$main"
+
+# The month, typed in the two dates; Enter presses Aceptar.
+for at in "112 105 01/01/2023" "245 105 31/01/2023"; do
+  read -r x y date <<<"$at"
+  xdotool mousemove --window "$main" "$x" "$y" click 1 key ctrl+a type "$date"
+done
+dialogs=()
+if [[ $scene == window ]]; then
+  painted "$main"
+else
+  xdotool key Return
+  if [[ $scene == busy ]]; then
+    dialogs+=("$(wait_for "progress window" windows_named '^Valtiq$' 585)")
+  else
+    dialogs+=("$(wait_for "outcome message" windows_named '^Valtiq$' '!585')")
+  fi
+  painted "${dialogs[0]}"
+fi
+
+# The root window holds the frames and the main window; each dialog is
+# pasted from its own dump.
+xwd -root -silent >"$work/root.xwd"
+paste=()
+for (( i = 0; i < ${#dialogs[@]}; ++i )); do
+  xwd -id "${dialogs[i]}" -silent >"$work/dialog$i.xwd"
+  IFS=, read -r x y _ <<<"$(place "${dialogs[i]}")"
+  paste+=(--paste "$work/dialog$i.xwd@$x,$y")
+done
+IFS=, read -r x y w h <<<"$(place "$main")"
+IFS=', ' read -r left right top bottom <<<"$extents"
 rm -f "$OUT"
-# A real X display: the window handle goes through the X server's ids.
-env -u QT_QPA_PLATFORM VALTIQ_SCREENSHOT="$OUT" \
-  xvfb-run -a -s "-screen 0 1024x768x24" \
-  "$BIN/valtiq-host" --alias DEMO --user ADMIN --company 1 --session 1001
+python3 "$ROOT/scripts/xwd-png.py" "$OUT" "${paste[@]}" \
+    --crop "$((x - left)),$((y - top)),$((w + left + right)),$((h + top + bottom))" <"$work/root.xwd"
 
 [[ -s $OUT ]] || { echo "host-screenshot: no screenshot was written" >&2; exit 1; }
 echo "$OUT"
