@@ -11,8 +11,10 @@
 #   busy      Aceptar pressed: the progress window busy while the grouped
 #             query runs, the inputs disabled
 #   outcome   the outcome of the run of the month, with its figures
+#   consultar Consultar pressed: the status line while the movements are read
 # N is the demo's number of movements: 500 for the window, 3,000,000 for the
-# run, so that the query lasts long enough to be seen.
+# run and 1,000,000 for Consultar (which holds every movement in the grid),
+# so that the reading lasts long enough to be seen.
 #
 # BUILD_DIR defaults to ./build (its bin/ holds valtiq-host, valtiq-db and
 # the plug-in); OUTPUT defaults to BUILD_DIR/host-screenshot.png. Needs Xvfb,
@@ -32,7 +34,8 @@ done
 case $scene in
   window) movements=${movements:-500} ;;
   busy | outcome) movements=${movements:-3000000} ;;
-  *) echo "host-screenshot: unknown scene '$scene' (window, busy, outcome)" >&2; exit 2 ;;
+  consultar) movements=${movements:-1000000} ;;
+  *) echo "host-screenshot: unknown scene '$scene' (window, busy, outcome, consultar)" >&2; exit 2 ;;
 esac
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 OUT=${2:-$BUILD/host-screenshot.png}
@@ -81,13 +84,27 @@ wait_for() {
   return 1
 }
 
-# The host's windows named NAME and, with a width, that wide or not.
-windows_named() {
-  local name=$1 width=${2:-} w
-  for w in $(xdotool search --onlyvisible --pid "$host_pid" --name "$name" 2>/dev/null); do
-    if [[ -z $width ]] || xwininfo -id "$w" | grep -q "Width: ${width#!}\$"; then
-      [[ $width == !* ]] || echo "$w"
-    elif [[ $width == !* ]]; then
+# The windows of the host the window manager manages (its top-level ones).
+clients_of_host() {
+  local w
+  for w in $(xprop -root _NET_CLIENT_LIST | sed -n 's/.*# //p' | tr -d ','); do
+    xprop -id "$w" _NET_WM_PID | grep -q "= $host_pid\$" && echo "$w"
+  done
+}
+module_window() {
+  local w
+  for w in $(clients_of_host); do
+    xprop -id "$w" _NET_WM_NAME | grep -q 'Archivo Plano Contable Solmarenta' && echo "$w"
+  done
+}
+# Its dialogs besides the main window: the progress window (modeless) or,
+# with "modal", a message box.
+dialogs_of_host() {
+  local kind=$1 w modal
+  for w in $(clients_of_host); do
+    [[ $w == "$main" ]] && continue
+    modal=$(xprop -id "$w" _NET_WM_STATE | grep -c _NET_WM_STATE_MODAL || true)
+    if [[ $kind == modal && $modal != 0 ]] || [[ $kind == progress && $modal == 0 ]]; then
       echo "$w"
     fi
   done
@@ -113,7 +130,7 @@ painted() {
 
 "$BIN/valtiq-host" --alias DEMO --user ADMIN --company 1 --session 1001 >"$work/host.log" 2>&1 &
 host_pid=$!
-main=$(wait_for "window of the module" windows_named 'Archivo Plano Contable Solmarenta')
+main=$(wait_for "window of the module" module_window)
 extents=$(wait_for "frame around the window" frame_extents "$main")
 painted "$main"
 
@@ -125,14 +142,25 @@ done
 dialogs=()
 if [[ $scene == window ]]; then
   painted "$main"
+elif [[ $scene == consultar ]]; then
+  # Alt+C from the grid (no blinking caret); the window then shows its new
+  # status line and holds still while the movements are read.
+  xdotool mousemove --window "$main" 300 200 click 1
+  painted "$main"
+  before=$(xwd -id "$main" -silent | md5sum)
+  xdotool key alt+c
+  changed() { [[ $(xwd -id "$main" -silent | md5sum) != "$before" ]] && echo changed; }
+  wait_for "status line of Consultar" changed >/dev/null
+  painted "$main"
 else
   xdotool key Return
   if [[ $scene == busy ]]; then
-    dialogs+=("$(wait_for "progress window" windows_named '^Valtiq$' 585)")
+    dialog=$(wait_for "progress window" dialogs_of_host progress)
   else
-    dialogs+=("$(wait_for "outcome message" windows_named '^Valtiq$' '!585')")
+    dialog=$(wait_for "outcome message" dialogs_of_host modal)
   fi
-  painted "${dialogs[0]}"
+  painted "$dialog"
+  dialogs+=("$dialog")
 fi
 
 # The root window holds the frames and the main window; each dialog is
