@@ -128,8 +128,7 @@ bool TReportPreview::event(QEvent *event)
     // mapped, by moving the window into the frame: the fit made at show
     // time allowed for no frame, so it is made again once, with it. A size
     // or place the clerk chooses later keeps the frame and is left alone.
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
-        FrameExtra() != m_fittedFrame)
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() && FrameExtra() != m_fittedFrame)
         FitOnScreen();
     return handled;
 }

@@ -2,7 +2,6 @@
 // window manager puts around it is known only after the window is mapped,
 // and the window, frame and status line included, must still fit the screen.
 
-#include "platform/Dialogs.h"
 #include "platform/FormatSettings.h"
 #include "report/ReportPreview.h"
 #include "support/ErrorReport.h"
@@ -18,18 +17,12 @@ class TstWmReportPreview : public QObject
 {
     Q_OBJECT
 
-private:
-    std::shared_ptr<TScriptedDialogs> m_dialogs = std::make_shared<TScriptedDialogs>();
-    std::shared_ptr<IDialogs> m_previous;
-
 private slots:
     void initTestCase()
     {
         VALTIQ_REQUIRE_WINDOW_MANAGER();
         SetFormatSettings(TFormatSettings());
-        m_previous = SetDialogs(m_dialogs);
     }
-    void cleanupTestCase() { SetDialogs(m_previous); }
 
     void fitsTheScreenWithItsFrame_data()
     {
