@@ -126,9 +126,10 @@ bool TReportPreview::event(QEvent *event)
     const bool handled = QDialog::event(event);
     // A window manager tells the size of its frame only after the window is
     // mapped, by moving the window into the frame: the fit made at show
-    // time allowed for no frame, so it is made again once, with it. A size
-    // or place the clerk chooses later keeps the frame and is left alone.
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() && FrameExtra() != m_fittedFrame)
+    // time allowed for no frame, so it is made again, once, with it. A
+    // size, place or maximised state the clerk chooses later is left alone.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() && !m_fittedWithFrame &&
+        !FrameExtra().isNull() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         FitOnScreen();
     return handled;
 }
@@ -147,11 +148,12 @@ void TReportPreview::FitOnScreen()
     if (!on)
         return;
     const QRect room = on->availableGeometry();
-    m_fittedFrame = FrameExtra();
-    const QSize fitted = PreferredSize.boundedTo(room.size() - m_fittedFrame);
+    const QSize frame = FrameExtra();
+    m_fittedWithFrame = !frame.isNull();
+    const QSize fitted = PreferredSize.boundedTo(room.size() - frame);
     if (size() != fitted)
         resize(fitted);
-    QRect placed(frameGeometry().topLeft(), fitted + m_fittedFrame);
+    QRect placed(frameGeometry().topLeft(), fitted + frame);
     placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width() + 1)));
     placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height() + 1)));
     if (placed.topLeft() != frameGeometry().topLeft())

@@ -97,7 +97,7 @@ private:
     QComboBox *m_zoom = nullptr;
     QLineEdit *m_findEdit = nullptr;
     QLabel *m_status = nullptr;
-    // The frame the last fit allowed for: none until the window manager has
-    // put its frame around the window, some time after it is shown.
-    QSize m_fittedFrame;
+    // Whether a fit allowed for the window manager's frame, which is known
+    // only some time after the window is shown.
+    bool m_fittedWithFrame = false;
 };

@@ -83,6 +83,12 @@ private slots:
         preview.move(room.topLeft() + QPoint(40, 30));
         QTRY_COMPARE(preview.frameGeometry().topLeft(), room.topLeft() + QPoint(40, 30));
         QCOMPARE(preview.size(), chosen);
+        // Maximised, the window manager draws another frame around it; the
+        // window stays maximised.
+        preview.setWindowState(Qt::WindowMaximized);
+        QTRY_VERIFY(TestSuite::WindowProperty(preview, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")));
+        QTRY_COMPARE(preview.frameGeometry().size(), room.size());
+        QVERIFY(preview.isMaximized());
     }
 };
 
