@@ -35,8 +35,13 @@ cleanup() {
   rm -rf -- "$work"
 }
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+child=
+stop() {
+  [[ -n $child ]] && kill "$child" 2>/dev/null
+  exit "$1"
+}
+trap 'stop 130' INT
+trap 'stop 143' TERM
 
 # Xvfb picks a free display itself and writes its number once it accepts
 # clients, so parallel runs never meet on one display.
@@ -72,4 +77,8 @@ export QT_QPA_PLATFORM=xcb
 # standard error.
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
-"$@"
+# In the background, so that a stop request reaches the command at once
+# instead of waiting for it to end.
+"$@" &
+child=$!
+wait "$child"
