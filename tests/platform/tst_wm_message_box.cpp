@@ -31,8 +31,8 @@ private slots:
             TQtDialogs::Box(QStringLiteral("Proceso Terminado Exitosamente"), QStringLiteral("Valtiq"), TMsgDlgType(type),
                             TMsgDlgButtons(buttons), TModalResult::Ok);
         box->show();
-        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
-        QTRY_VERIFY(TestSuite::Framed(*box));
+        QVERIFY(VALTIQ_WAIT_EXPOSED(box.get()));
+        VALTIQ_TRY_VERIFY(TestSuite::Framed(*box));
 
         const Qt::WindowFlags flags = box->windowFlags();
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);

@@ -20,11 +20,11 @@ private slots:
         QWidget owner;
         owner.resize(500, 400);
         owner.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QVERIFY(VALTIQ_WAIT_EXPOSED(&owner));
         TFrmProgress progress(&owner);
         progress.Inicializar(QStringLiteral("Generando archivo plano"), 10);
-        QVERIFY(QTest::qWaitForWindowExposed(&progress));
-        QTRY_VERIFY(TestSuite::Framed(progress));
+        QVERIFY(VALTIQ_WAIT_EXPOSED(&progress));
+        VALTIQ_TRY_VERIFY(TestSuite::Framed(progress));
 
         // The flags ask for a title bar alone: no system menu, no close,
         // minimise or maximise box.
@@ -58,16 +58,16 @@ private slots:
         QWidget owner;
         owner.setGeometry(20, 40, 700, 500);
         owner.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QVERIFY(VALTIQ_WAIT_EXPOSED(&owner));
         TFrmProgress progress(&owner);
         progress.Inicializar(QStringLiteral("Generando archivo plano"), 10);
-        QVERIFY(QTest::qWaitForWindowExposed(&progress));
+        QVERIFY(VALTIQ_WAIT_EXPOSED(&progress));
         // Another program's window, over both.
         QWidget other;
         other.setGeometry(640, 320, 500, 400);
         other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
-        QTRY_VERIFY(TestSuite::Framed(progress) && TestSuite::Framed(other));
+        QVERIFY(VALTIQ_WAIT_EXPOSED(&other));
+        VALTIQ_TRY_VERIFY(TestSuite::Framed(progress) && TestSuite::Framed(other));
 
         const QString ownerId = TestSuite::WindowId(owner), progressId = TestSuite::WindowId(progress),
                       otherId = TestSuite::WindowId(other);
@@ -85,11 +85,11 @@ private slots:
         // The clerk clicks the main window: the window manager raises it,
         // with its dialog above it, Cancel in sight.
         clickAt(owner, QPoint(10, 10));
-        QTRY_VERIFY(above(ownerId, otherId));
+        VALTIQ_TRY_VERIFY(above(ownerId, otherId));
         QVERIFY2(above(progressId, ownerId), "the main window hides the progress window");
         // Another program clicked comes above the progress window too.
         clickAt(other, QPoint(other.width() - 10, other.height() - 10));
-        QTRY_VERIFY(above(otherId, ownerId));
+        VALTIQ_TRY_VERIFY(above(otherId, ownerId));
         QVERIFY2(above(otherId, progressId), "the progress window stays above other programs");
         progress.Finalizar();
     }

@@ -39,8 +39,8 @@ private slots:
         owner.resize(400, 300);
         if (withParent) {
             owner.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&owner));
-            QTRY_VERIFY(TestSuite::Framed(owner));
+            QVERIFY(VALTIQ_WAIT_EXPOSED(&owner));
+            VALTIQ_TRY_VERIFY(TestSuite::Framed(owner));
         }
         TReportPreview preview(f.report, withParent ? &owner : nullptr);
         const QRect room = (withParent ? owner.screen() : preview.screen())->availableGeometry();
@@ -50,14 +50,14 @@ private slots:
                      TReportPreview::PreferredSize.width() < room.width(),
                  "the display is not 1280 x 900");
         preview.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&preview));
-        QTRY_VERIFY(TestSuite::Framed(preview));
-        QTRY_VERIFY(TestSuite::HasFrame(preview));
+        QVERIFY(VALTIQ_WAIT_EXPOSED(&preview));
+        VALTIQ_TRY_VERIFY(TestSuite::Framed(preview));
+        VALTIQ_TRY_VERIFY(TestSuite::HasFrame(preview));
         auto *status = preview.findChildren<QLabel *>().last();
         const auto statusOnScreen = [&] {
             return room.contains(QRect(status->mapToGlobal(QPoint(0, 0)), status->size()));
         };
-        QTRY_VERIFY2(room.contains(preview.frameGeometry()) && statusOnScreen(),
+        VALTIQ_TRY_VERIFY2(room.contains(preview.frameGeometry()) && statusOnScreen(),
                      qPrintable(TestSuite::Describe(preview.frameGeometry(), room)));
         QVERIFY(status->isVisible());
         // As large as the screen lets it be, up to its preferred size.
@@ -71,23 +71,23 @@ private slots:
         f.AddClient({QStringLiteral("Entrada 1")});
         TReportPreview preview(f.report);
         preview.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&preview));
-        QTRY_VERIFY(TestSuite::Framed(preview));
-        QTRY_VERIFY(TestSuite::HasFrame(preview));
+        QVERIFY(VALTIQ_WAIT_EXPOSED(&preview));
+        VALTIQ_TRY_VERIFY(TestSuite::Framed(preview));
+        VALTIQ_TRY_VERIFY(TestSuite::HasFrame(preview));
         const QRect room = preview.screen()->availableGeometry();
-        QTRY_VERIFY(room.contains(preview.frameGeometry()));
+        VALTIQ_TRY_VERIFY(room.contains(preview.frameGeometry()));
         const QSize chosen(700, 500);
         preview.resize(chosen);
-        QTRY_COMPARE(preview.size(), chosen);
+        VALTIQ_TRY_COMPARE(preview.size(), chosen);
         // A move made by the window manager is not a reason to fit again.
         preview.move(room.topLeft() + QPoint(40, 30));
-        QTRY_COMPARE(preview.frameGeometry().topLeft(), room.topLeft() + QPoint(40, 30));
+        VALTIQ_TRY_COMPARE(preview.frameGeometry().topLeft(), room.topLeft() + QPoint(40, 30));
         QCOMPARE(preview.size(), chosen);
         // Maximised, the window manager draws another frame around it; the
         // window stays maximised.
         preview.setWindowState(Qt::WindowMaximized);
-        QTRY_VERIFY(TestSuite::WindowProperty(preview, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")));
-        QTRY_COMPARE(preview.frameGeometry().size(), room.size());
+        VALTIQ_TRY_VERIFY(TestSuite::WindowProperty(preview, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")));
+        VALTIQ_TRY_COMPARE(preview.frameGeometry().size(), room.size());
         QVERIFY(preview.isMaximized());
     }
 };

@@ -11,10 +11,15 @@
 #include <QRect>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 
 namespace TestSuite {
+
+// How long a test waits at most for the window manager's answer: a loaded
+// machine can be slow to give it, and the wait ends as soon as it comes.
+constexpr int kWindowManagerWaitMs = 30000;
 
 // Qt knows the size of the window manager's frame around the window.
 inline bool HasFrame(const QWidget &window)
@@ -101,6 +106,12 @@ inline QString WindowId(const QWidget &window)
 }
 
 } // namespace TestSuite
+
+// Waits for a state the window manager brings about.
+#define VALTIQ_TRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, TestSuite::kWindowManagerWaitMs)
+#define VALTIQ_TRY_VERIFY2(expr, message) QTRY_VERIFY2_WITH_TIMEOUT(expr, message, TestSuite::kWindowManagerWaitMs)
+#define VALTIQ_TRY_COMPARE(actual, expected) QTRY_COMPARE_WITH_TIMEOUT(actual, expected, TestSuite::kWindowManagerWaitMs)
+#define VALTIQ_WAIT_EXPOSED(window) QTest::qWaitForWindowExposed(window, TestSuite::kWindowManagerWaitMs)
 
 // Skips (locally) or fails (in CI) a test when it does not run on an X
 // display with a window manager, xprop to read it back and xdotool to click.
