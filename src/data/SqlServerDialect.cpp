@@ -55,6 +55,12 @@ Odbc::TDriver Choose(const QString &requested, const QList<Odbc::TDriver> &insta
                              .arg(Driver18));
 }
 
+bool IsYes(const QString &value)
+{
+    const QString v = value.trimmed().toLower();
+    return v == QLatin1String("yes") || v == QLatin1String("true");
+}
+
 // FreeTDS's encryption levels for the values of Microsoft's Encrypt.
 QString FreeTdsEncryption(const QString &encrypt)
 {
@@ -86,8 +92,19 @@ QString TSqlServerDialect::ConnectionString(const TConnectTarget &target, const 
     if (freeTds) {
         // Texts travel as UTF-8 between FreeTDS and the driver manager.
         parts << QStringLiteral("ClientCharset=UTF-8");
-        if (!target.encrypt.trimmed().isEmpty())
-            parts << QStringLiteral("Encryption=") + Odbc::Braced(FreeTdsEncryption(target.encrypt));
+        if (!target.encrypt.trimmed().isEmpty()) {
+            const QString level = FreeTdsEncryption(target.encrypt);
+            // FreeTDS checks a certificate only for a server of its own
+            // settings file, never for one named here: its TLS takes any
+            // certificate, which the alias must say it accepts.
+            if (level == QLatin1String("require") && !IsYes(target.trustServerCertificate))
+                throw EDatabaseError(
+                    QStringLiteral("FreeTDS cannot check the server's certificate: with Encrypt=%1 the alias must "
+                                   "say TrustServerCertificate=yes to take any certificate, or name Microsoft's "
+                                   "driver (OdbcDriver=%2), which checks it")
+                        .arg(target.encrypt.trimmed(), Driver18));
+            parts << QStringLiteral("Encryption=") + Odbc::Braced(level);
+        }
     } else {
         if (!target.encrypt.trimmed().isEmpty())
             parts << QStringLiteral("Encrypt=") + Odbc::Braced(target.encrypt.trimmed());

@@ -42,6 +42,8 @@ private slots:
     void connectionString();
     void driverThatIsMissing_data();
     void driverThatIsMissing();
+    void encryptionOverFreeTds_data();
+    void encryptionOverFreeTds();
     void failureOfTheDatabase_data();
     void failureOfTheDatabase();
     void nullsAreTyped_data();
@@ -153,6 +155,41 @@ void TstSqlServerDialect::driverThatIsMissing()
     } catch (const EDatabaseError &e) {
         QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
         QVERIFY2(!e.Message().contains(target.password), qPrintable(e.Message()));
+    }
+}
+
+// FreeTDS takes any certificate for a server named in the connection
+// string, so TLS through it is written only when the alias accepts that.
+void TstSqlServerDialect::encryptionOverFreeTds_data()
+{
+    QTest::addColumn<QString>("encrypt");
+    QTest::addColumn<QString>("trust");
+    QTest::addColumn<QString>("level"); // empty: refused
+
+    QTest::newRow("Encrypt=yes alone: refused") << "yes" << "" << "";
+    QTest::newRow("Encrypt=yes, certificate to be checked: refused") << "yes" << "no" << "";
+    QTest::newRow("Encrypt=strict alone: refused") << "strict" << "" << "";
+    QTest::newRow("Encrypt=mandatory, any certificate taken") << "mandatory" << "yes" << "require";
+    QTest::newRow("Encrypt=yes, any certificate taken (True)") << "yes" << "True" << "require";
+    QTest::newRow("Encrypt=no: no TLS, nothing to check") << "no" << "" << "off";
+}
+
+void TstSqlServerDialect::encryptionOverFreeTds()
+{
+    QFETCH(QString, encrypt);
+    QFETCH(QString, trust);
+    QFETCH(QString, level);
+    TConnectTarget target = Target();
+    target.encrypt = encrypt;
+    target.trustServerCertificate = trust;
+    try {
+        const QString s = TSqlServerDialect::ConnectionString(target, {FreeTds});
+        QVERIFY2(!level.isEmpty(), qPrintable(s));
+        QVERIFY2(s.contains(QStringLiteral("Encryption={%1};").arg(level)), qPrintable(s));
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(level.isEmpty(), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("TrustServerCertificate=yes")), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("ODBC Driver 18")), qPrintable(e.Message()));
     }
 }
 
