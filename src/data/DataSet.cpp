@@ -121,6 +121,16 @@ Variant TField::Value() const
     return ds.m_rows.Value(ds.StoredIndex(ds.m_cursor), m_index);
 }
 
+QString TField::AsString() const
+{
+    // Read from the row without a variant in between: a run reads several
+    // texts of every row.
+    const TDataSet &ds = *m_dataSet;
+    if (ds.m_state == TDataSet::State::Browse && ds.m_cursor >= 0)
+        return ds.m_rows.TextOf(ds.StoredIndex(ds.m_cursor), m_index);
+    return Value().ToString();
+}
+
 bool TField::IsNull() const
 {
     const TDataSet &ds = *m_dataSet;

@@ -30,7 +30,7 @@ public:
 
     Variant Value() const;
     bool IsNull() const;
-    QString AsString() const { return Value().ToString(); }
+    QString AsString() const;
     int32_t AsInteger() const;  // Null gives 0
     int64_t AsLargeInt() const; // Null gives 0
     double AsFloat() const;     // Null gives 0

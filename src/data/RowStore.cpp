@@ -257,6 +257,15 @@ Variant TRowStore::Value(int row, int column) const
     return FromCell(c.kind, Cell(c, r));
 }
 
+QString TRowStore::TextOf(int row, int column) const
+{
+    const Column &c = m_columns[static_cast<size_t>(column)];
+    const auto r = static_cast<size_t>(row);
+    if (!c.mixed && c.kind == Variant::Kind::String && c.states[r] == State::Value)
+        return Text(Cell(c, r));
+    return Value(row, column).ToString();
+}
+
 bool TRowStore::IsNull(int row, int column) const
 {
     const Column &c = m_columns[static_cast<size_t>(column)];

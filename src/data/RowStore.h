@@ -33,6 +33,9 @@ public:
 
     Variant Value(int row, int column) const;
     bool IsNull(int row, int column) const; // null or empty
+    // The value's text, as Value(row, column).ToString() gives it; a text
+    // cell's own text without a variant made of it.
+    QString TextOf(int row, int column) const;
     void SetValue(int row, int column, const Variant &value);
     // Values of one kind as a reader has them, without a variant made for
     // each: the same as SetValue with a variant of that kind. A new row's

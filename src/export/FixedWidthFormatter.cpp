@@ -16,10 +16,12 @@ const QString kAmountPicture = QStringLiteral("0.00");
 // shift its fields, so each is written as a blank.
 void BlankControlCharacters(QString &line)
 {
-    for (QChar &c : line) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            c = QLatin1Char(' ');
+    // Without a branch, so that the compiler does many units at a time.
+    char16_t *units = reinterpret_cast<char16_t *>(line.data());
+    for (qsizetype i = 0, n = line.size(); i < n; ++i) {
+        const char16_t u = units[i];
+        const bool control = u < 0x20 || static_cast<char16_t>(u - 0x7F) <= 0x9F - 0x7F;
+        units[i] = control ? u' ' : u;
     }
 }
 

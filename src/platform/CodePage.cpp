@@ -8,6 +8,35 @@
 #include <cerrno>
 #include <iconv.h>
 #include <mutex>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Writes eight units as their bytes when all of them are ASCII; false,
+// writing nothing, when one is not.
+bool EncodeAsciiRun(const char16_t *units, char *out)
+{
+#if defined(__SSE2__)
+    const __m128i run = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
+    const __m128i high = _mm_and_si128(run, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(run, run));
+#else
+    char16_t all = 0;
+    for (int k = 0; k < 8; ++k)
+        all |= units[k];
+    if (all >= 0x80)
+        return false;
+    for (int k = 0; k < 8; ++k)
+        out[k] = static_cast<char>(units[k]);
+#endif
+    return true;
+}
+
+} // namespace
 
 TCodePage::TCodePage(int number) : m_number(number)
 {
@@ -37,6 +66,9 @@ TCodePage::TCodePage(int number) : m_number(number)
         }
     }
     iconv_close(cd);
+    m_keepsAscii = true;
+    for (char16_t c = 1; c < 0x80; ++c)
+        m_keepsAscii = m_keepsAscii && m_fromUnicode[c] == c;
 }
 
 std::shared_ptr<const TCodePage> TCodePage::Get(int number)
@@ -60,12 +92,21 @@ int TCodePage::AnsiCodePage()
 void TCodePage::Encode(const QString &text, QByteArray &out) const
 {
     const qsizetype start = out.size();
-    out.resize(start + text.size());
+    const qsizetype size = text.size();
+    out.resize(start + size);
     char *p = out.data() + start;
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
     qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+    for (qsizetype i = 0; i < size;) {
+        // A page that keeps ASCII as it is takes runs of it eight units at a
+        // time.
+        if (m_keepsAscii && size - i >= AsciiRun && EncodeAsciiRun(units + i, p + n)) {
+            n += AsciiRun;
+            i += AsciiRun;
+            continue;
+        }
+        const char16_t c = units[i++];
+        if (QChar::isHighSurrogate(c) && i < size && QChar::isLowSurrogate(units[i])) {
             ++i; // one character outside the page, one '?'
             p[n++] = '?';
             continue;

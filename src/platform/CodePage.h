@@ -27,7 +27,12 @@ public:
 private:
     explicit TCodePage(int number);
 
+    // Units encoded at a time where they are all ASCII.
+    static constexpr qsizetype AsciiRun = 8;
+
     int m_number;
+    // Every ASCII character is its own byte (all of the Windows pages).
+    bool m_keepsAscii = false;
     std::array<char16_t, 256> m_toUnicode{};
     std::array<uint8_t, 65536> m_fromUnicode{}; // 0 = unmappable (byte 0 only for U+0000)
 };

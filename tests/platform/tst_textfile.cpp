@@ -179,6 +179,15 @@ void TestTextFile::encoding_data()
     QTest::newRow("1252 a lone low surrogate") << 1252 << QString(QChar(0xDE00)) << QByteArray("?");
     QTest::newRow("1252 a '?' stays") << 1252 << "¿?" << QByteArray("\xBF?");
     QTest::newRow("1252 NUL") << 1252 << QString(QChar(0)) << QByteArray("\x00", 1);
+    // Runs of ASCII longer than the eight units encoded at a time, with
+    // other characters and pairs before, inside and after them.
+    QTest::newRow("1252 a long line of ASCII") << 1252 << "0123456789ABCDEFGHIJKLMNOPQ"
+                                               << QByteArray("0123456789ABCDEFGHIJKLMNOPQ");
+    QTest::newRow("1252 ASCII around é and an emoji")
+        << 1252 << QString::fromUtf16(u"ABCDEFG\u00E9" u"12345678\U0001F600" u"abcdefghij\u00F1")
+        << QByteArray("ABCDEFG\xE9" "12345678?abcdefghij\xF1");
+    QTest::newRow("1252 NUL and control characters in a run")
+        << 1252 << QString::fromUtf16(u"AB\0\x01\x7F" u"CDEFGHIJ", 13) << QByteArray("AB\0\x01\x7F" "CDEFGHIJ", 13);
     QTest::newRow("1250 Ł") << 1250 << "Ł" << QByteArray("\xA3");
     QTest::newRow("1250 ő") << 1250 << "ő" << QByteArray("\xF5");
     QTest::newRow("1250 é") << 1250 << "é" << QByteArray("\xE9");
