@@ -261,7 +261,7 @@ QString TRowStore::TextOf(int row, int column) const
 {
     const Column &c = m_columns[static_cast<size_t>(column)];
     const auto r = static_cast<size_t>(row);
-    if (!c.mixed && c.kind == Variant::Kind::String && c.states[r] == State::Value)
+    if (!c.mixed && c.kind == Variant::Kind::String && StateAt(c, r) == State::Value)
         return Text(Cell(c, r));
     return Value(row, column).ToString();
 }

@@ -63,6 +63,9 @@ void TstRowStore::valuesReadBackWithTheirKind()
         const Variant back = store.Value(r, 0);
         QCOMPARE(int(back.kind()), int(value.kind()));
         QCOMPARE(store.IsNull(r, 0), value.IsEmptyOrNull());
+        // Binary data has no text.
+        if (value.kind() != Variant::Kind::Bytes)
+            QCOMPARE(store.TextOf(r, 0), back.ToString());
         if (value.kind() == Variant::Kind::Bytes)
             QCOMPARE(back.AsBytes(), value.AsBytes());
         else if (!value.IsEmptyOrNull())
@@ -131,6 +134,9 @@ void TstRowStore::textsOfEveryLengthReadBack()
     for (int r = 0; r < store.RowCount(); ++r) {
         QCOMPARE(store.Value(r, 0).AsString(), texts[size_t(r)]);
         QCOMPARE(store.Value(r, 1).AsString(), QStringLiteral("cuenta %1").arg(r % 9000));
+        // The text read without a variant is the variant's.
+        QCOMPARE(store.TextOf(r, 0), store.Value(r, 0).ToString());
+        QCOMPARE(store.TextOf(r, 1), QStringLiteral("cuenta %1").arg(r % 9000));
     }
 }
 
@@ -312,7 +318,8 @@ void TstRowStore::cellsNeverWrittenAreNull()
     const auto mismatch = [&]() -> QString {
         for (int r = 0; r < store.RowCount(); ++r) {
             const Variant &e = expected[size_t(r)];
-            if (store.IsNull(r, 0) != e.IsNull() || store.Value(r, 0).ToString() != e.ToString() || !store.Value(r, 1).IsNull())
+            if (store.IsNull(r, 0) != e.IsNull() || store.Value(r, 0).ToString() != e.ToString() ||
+                store.TextOf(r, 0) != e.ToString() || !store.Value(r, 1).IsNull() || !store.TextOf(r, 1).isNull())
                 return QStringLiteral("row %1").arg(r);
         }
         return QString();
