@@ -354,25 +354,28 @@ bool TRowStore::SetKnownText(int row, int column, std::string_view utf8)
     Column &c = m_columns[static_cast<size_t>(column)];
     if (c.mixed || !c.sharesTexts || (c.kind != Variant::Kind::String && c.kind != Variant::Kind::Null))
         return false;
-    uint32_t *known = c.lastKnown;
-    if (!m_sharedByBytes.Holds(known[0], utf8)) {
-        if (m_sharedByBytes.Holds(known[1], utf8)) {
-            std::swap(known[0], known[1]);
-        } else {
-            const uint32_t found = m_sharedByBytes.Find(utf8);
-            if (found == 0)
-                return false;
-            known[1] = known[0];
-            known[0] = found;
-        }
+    Column::Known &known = c.known[Column::KnownSlot(utf8)];
+    if (!known.Is(utf8)) {
+        const uint32_t found = m_sharedByBytes.Find(utf8);
+        if (found == 0)
+            return false;
+        known.index = m_sharedByBytes.Index(found);
+        known.size = utf8.size() <= Column::Known::Capacity ? static_cast<uint32_t>(utf8.size()) : Column::Known::None;
+        if (known.size != Column::Known::None)
+            std::memcpy(known.bytes, utf8.data(), utf8.size());
     }
     ++c.textsSeen;
     ++c.textsShared;
     c.kind = Variant::Kind::String;
     const auto r = static_cast<size_t>(row);
-    Reach(c, r);
+    if (r >= c.states.size())
+        Reach(c, r);
     c.states[r] = State::Value;
-    PutCell(c, r, SharedBit | m_sharedByBytes.Index(known[0]));
+    // A text kept once fits a narrow cell.
+    if (c.narrow)
+        c.narrowCells[r] = NarrowSharedBit | known.index;
+    else
+        c.cells[r] = SharedBit | known.index;
     return true;
 }
 

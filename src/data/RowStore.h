@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -79,12 +80,28 @@ private:
         // a cell (`narrow`); the column widens to eight at the first value
         // that does not.
         bool narrow = true;
-        // The last two texts found by their bytes (entries of
-        // m_sharedByBytes, 0 for none): a column's texts often repeat from
-        // one row to the next (a date, a code, a state) or take turns (the
-        // two sides of a posting), and then cost a comparison, not a hash
-        // lookup.
-        uint32_t lastKnown[2] = {0, 0};
+        // The texts last found by their bytes, with the bytes, in a few
+        // slots chosen by the length and the first and last bytes: a
+        // column's texts come from a small set (a date, a code, an
+        // account, a state), and a text found here costs a comparison,
+        // not a hash lookup. Longer texts are looked up each time.
+        struct Known
+        {
+            static constexpr uint32_t None = ~uint32_t(0);
+            static constexpr size_t Capacity = 32;
+            uint32_t size = None;
+            uint32_t index = 0;
+            char bytes[Capacity] = {};
+            bool Is(std::string_view utf8) const { return size == utf8.size() && std::memcmp(bytes, utf8.data(), utf8.size()) == 0; }
+        };
+        static constexpr size_t KnownSlots = 16;
+        static size_t KnownSlot(std::string_view utf8)
+        {
+            return utf8.empty() ? 0
+                                : (utf8.size() * 7 + static_cast<unsigned char>(utf8.front()) * 3 +
+                                   static_cast<unsigned char>(utf8.back())) & (KnownSlots - 1);
+        }
+        Known known[KnownSlots];
         // The cells may end before the store's last row: the rows past
         // them are null. A new row then costs nothing in any column, and a
         // column that stays null holds nothing. `states` and the cells in
@@ -134,10 +151,6 @@ private:
         size_t size() const { return m_entries.size(); }
         // The entry of these bytes (from 1), or 0.
         uint32_t Find(std::string_view bytes) const;
-        bool Holds(uint32_t entry, std::string_view bytes) const
-        {
-            return entry != 0 && m_entries[entry - 1].first == bytes;
-        }
         // The shared text's index of an entry.
         uint32_t Index(uint32_t entry) const { return m_entries[entry - 1].second; }
         void Insert(std::string_view bytes, uint32_t index);

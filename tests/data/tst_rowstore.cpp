@@ -354,18 +354,22 @@ void TstRowStore::columnOfNullsHoldsNothing()
 void TstRowStore::textsFoundByTheirBytes()
 {
     // Texts handed over once and found by their bytes after that: many
-    // distinct ones (the index grows), texts that take turns, and the same
-    // text in two columns.
+    // distinct ones (the index grows), two that take turns and differ only
+    // inside (same length, first and last bytes), the same text in two
+    // columns, and long ones.
     constexpr int Distinct = 3000;
-    TRowStore store(2);
+    TRowStore store(3);
     const auto text = [](int i) { return QStringLiteral("cuenta %1 ñ").arg(i); };
+    const auto longText = [](int i) { return QStringLiteral("una observación larga, de más de treinta bytes: %1").arg(i); };
+    const auto expected = [&](int column, int i) {
+        return column == 0 ? text(i) : column == 1 ? text(i % 2) : longText(i % 3);
+    };
     int found = 0;
     for (int pass = 0; pass < 3; ++pass)
         for (int i = 0; i < Distinct; ++i) {
             const int row = store.AppendRow();
-            for (int c = 0; c < 2; ++c) {
-                // Column 1 takes turns between two texts.
-                const QString t = c == 0 ? text(i) : text(i % 2);
+            for (int c = 0; c < 3; ++c) {
+                const QString t = expected(c, i);
                 const QByteArray utf8 = t.toUtf8();
                 if (store.SetKnownText(row, c, std::string_view(utf8.constData(), size_t(utf8.size()))))
                     ++found;
@@ -373,13 +377,13 @@ void TstRowStore::textsFoundByTheirBytes()
                     store.SetText(row, c, t, std::string_view(utf8.constData(), size_t(utf8.size())));
             }
         }
-    for (int r = 0; r < store.RowCount(); ++r) {
-        QCOMPARE(store.Value(r, 0).AsString(), text(r % Distinct));
-        QCOMPARE(store.Value(r, 1).AsString(), text(r % Distinct % 2));
-    }
+    for (int r = 0; r < store.RowCount(); ++r)
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(store.Value(r, c).AsString(), expected(c, r % Distinct));
     // Column 0's texts are found from the second pass on; column 1's
-    // always, column 0 having handed each over first.
-    QCOMPARE(found, Distinct + 2 * 2 * Distinct);
+    // always, column 0 having handed each over first; column 2's after the
+    // first three.
+    QCOMPARE(found, Distinct + 2 * 2 * Distinct + 3 * Distinct - 3);
 }
 
 QTEST_GUILESS_MAIN(TstRowStore)
