@@ -433,7 +433,7 @@ void TstHost::signalCancelsTheRun_data()
 void TstHost::signalCancelsTheRun()
 {
     QFETCH(int, signal);
-    if (!TestSuite::IsPg())
+    if (!TestSuite::IsPg() && !TestSuite::IsMsSql())
         QSKIP("needs a database server, whose locks hold the run at a known point");
     const QString path = FlatFile(*m_root, kJanuaryFile);
     const QByteArray previous("31 ene 2023 a good line of before\r\n");
@@ -451,7 +451,9 @@ void TstHost::signalCancelsTheRun()
     TConnection watcher;
     m_root->Configure(watcher, false);
     QVERIFY(HeldAtTheLock(watcher, appName, p.processId()));
-    QVERIFY(QFileInfo::exists(TFileNameLock::LockFileOf(path)));
+    // On SQL Server the session shows before the run has come to the lock,
+    // so the flat file's lock is waited for; the run then waits at the table.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(TFileNameLock::LockFileOf(path)), 60000);
     QCOMPARE(::kill(static_cast<pid_t>(p.processId()), signal), 0);
     lock.Release();
 
