@@ -1013,11 +1013,12 @@ void TstDbConnection::badPasswordNeverShown()
 
 void TstDbConnection::serverDownSaysWhatToCheck()
 {
-    if (!TestSuite::IsPg())
-        QSKIP("PostgreSQL only: SQLite has no server");
+    if (!TestSuite::IsPg() && !TestSuite::IsMsSql())
+        QSKIP("a server reached by its address only: SQLite has none, Oracle names a service");
     const QString ini = m_root->Path(QStringLiteral("Version/Conexiones.ini"));
     // Nothing listens on port 1 of the loopback: refused at once.
-    TestSuite::WriteFile(ini, QStringLiteral("[CAIDO]\nDriver=PG\nDatabase=nomina\nServer=127.0.0.1\nPort=1\n"));
+    TestSuite::WriteFile(ini, QStringLiteral("[CAIDO]\nDriver=%1\nDatabase=nomina\nServer=127.0.0.1\nPort=1\n")
+                                  .arg(TestSuite::Driver()));
     SDatabase db;
     db.ConnectAlias(QStringLiteral("CAIDO"), m_root->User(), m_root->Password());
     try {

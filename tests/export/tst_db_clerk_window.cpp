@@ -345,7 +345,7 @@ void TstClerkWindow::refusedLoginAsksForThePasswordAgain_data()
 {
     QTest::addColumn<QStringList>("typed"); // the passwords typed, in turn
     QTest::addColumn<bool>("filled");
-    const QString good = TestSuite::PgPassword();
+    const QString good = TestSuite::Password();
     QTest::newRow("the right one") << QStringList{good} << true;
     QTest::newRow("wrong again, then the right one") << QStringList{QStringLiteral("otra"), good} << true;
     QTest::newRow("cancelled") << QStringList() << false;
@@ -355,8 +355,8 @@ void TstClerkWindow::refusedLoginAsksForThePasswordAgain()
 {
     QFETCH(QStringList, typed);
     QFETCH(bool, filled);
-    if (!TestSuite::IsPg())
-        QSKIP("PostgreSQL only: SQLite has no login");
+    if (!TestSuite::IsServer())
+        QSKIP("a server only: SQLite has no login");
     UCrearProceso::Unload();
     m_form = LoadForm(*m_root, QStringLiteral("mala"));
     for (const QString &password : typed)
