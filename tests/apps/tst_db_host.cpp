@@ -433,7 +433,7 @@ void TstHost::signalCancelsTheRun_data()
 void TstHost::signalCancelsTheRun()
 {
     QFETCH(int, signal);
-    if (!TestSuite::IsPg() && !TestSuite::IsMsSql())
+    if (!TestSuite::IsServer())
         QSKIP("needs a database server, whose locks hold the run at a known point");
     const QString path = FlatFile(*m_root, kJanuaryFile);
     const QByteArray previous("31 ene 2023 a good line of before\r\n");
@@ -478,7 +478,7 @@ void TstHost::lostServerIsOneLine_data()
 void TstHost::lostServerIsOneLine()
 {
     QFETCH(bool, frozen);
-    if (!TestSuite::IsPg() && !TestSuite::IsMsSql())
+    if (!TestSuite::IsServer())
         QSKIP("needs a database server");
     const QString path = FlatFile(*m_root, kJanuaryFile);
     const QByteArray previous("31 ene 2023 a good line of before\r\n");
