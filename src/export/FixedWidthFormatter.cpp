@@ -4,6 +4,7 @@
 #include "platform/FixedWidth.h"
 #include "platform/NumberFormat.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -40,12 +41,18 @@ void FixedWidthFormatter::Refuse(const FlatFileField &field, const FlatFileRecor
                         .arg(QStringView(field.name), reason, text, record.account));
 }
 
-QStringView FixedWidthFormatter::ValueText(const FlatFileField &field, const FlatFileRecord &record)
+QStringView FixedWidthFormatter::ValueText(const FlatFileField &field, const FlatFileRecord &record, QString &scratch)
 {
     switch (field.format) {
     case FieldFormat::Text: return record.*std::get<QString FlatFileRecord::*>(field.value);
     case FieldFormat::Constant: return QStringView(std::get<const char16_t *>(field.value));
-    case FieldFormat::Integer: m_scratch = QString::number(record.*std::get<int16_t FlatFileRecord::*>(field.value)); break;
+    case FieldFormat::Integer: {
+        // Into the field's own text, which keeps its room from line to line.
+        char digits[8];
+        const char *end = std::to_chars(digits, digits + sizeof digits, record.*std::get<int16_t FlatFileRecord::*>(field.value)).ptr;
+        scratch = QLatin1String(digits, end);
+        break;
+    }
     case FieldFormat::Amount:
     case FieldFormat::Number: {
         const std::optional<double> &value = record.*std::get<std::optional<double> FlatFileRecord::*>(field.value);
@@ -54,37 +61,45 @@ QStringView FixedWidthFormatter::ValueText(const FlatFileField &field, const Fla
             return amount ? QStringView(kAmountPicture) : QStringView(u"0");
         if (!std::isfinite(*value))
             Refuse(field, record, QStringLiteral("no es un Número"), FloatToStr(*value, m_settings));
-        m_scratch = amount ? FormatFloat(kAmountPicture, *value, m_settings) : FloatToStr(*value, m_settings);
+        scratch = amount ? FormatFloat(kAmountPicture, *value, m_settings) : FloatToStr(*value, m_settings);
         break;
     }
     }
-    return m_scratch;
+    return scratch;
 }
 
 const QString &FixedWidthFormatter::Line(const FlatFileRecord &record)
 {
     using FixedWidth::Align;
     using FixedWidth::Keep;
-    // Emptied, not cleared: clear() would give its room back.
-    m_line.truncate(0);
+    // Each field's piece first, in the fields' order, so that the first
+    // field to refuse its value is the one named; then the line is sized
+    // once and the pieces copied in.
+    std::array<FixedWidth::Piece, kFlatFileFields.size()> pieces;
+    qsizetype size = 0;
     for (size_t i = 0; i < kFlatFileFields.size(); ++i) {
         const FlatFileField &field = kFlatFileFields[i];
-        const QStringView text = ValueText(field, record);
-        const qsizetype start = m_line.size();
+        const QStringView text = ValueText(field, record, m_scratch[i]);
         switch (field.fit) {
-        case FieldFit::None: m_line += text; break;
-        case FieldFit::LeftKeepEnd:
-            FixedWidth::AppendFitted(m_line, text, field.width, Align::Left, Keep::End, QChar(field.fill));
-            break;
+        case FieldFit::None: pieces[i] = {text}; break;
+        case FieldFit::LeftKeepEnd: pieces[i] = FixedWidth::Fitted(text, field.width, Align::Left, Keep::End); break;
         case FieldFit::RightOrRefuse: {
             const qsizetype length = FixedWidth::WrittenLength(text);
             if (length > field.width)
                 Refuse(field, record, QStringLiteral("no Cabe en los %1 Caracteres del Campo").arg(field.width), text);
-            FixedWidth::AppendFilled(m_line, text, length, field.width, Align::Right, QChar(field.fill));
+            pieces[i] = FixedWidth::Filled(text, length, field.width, Align::Right);
             break;
         }
         }
-        m_spans[i] = {start, m_line.size() - start};
+        size += pieces[i].Size();
+    }
+    // The line keeps its room from line to line: resizing it allocates nothing.
+    m_line.resize(size);
+    char16_t *const begin = reinterpret_cast<char16_t *>(m_line.data());
+    char16_t *out = begin;
+    for (size_t i = 0; i < kFlatFileFields.size(); ++i) {
+        m_spans[i] = {out - begin, pieces[i].Size()};
+        out = pieces[i].WriteTo(out, kFlatFileFields[i].fill);
     }
     BlankControlCharacters(m_line);
     return m_line;

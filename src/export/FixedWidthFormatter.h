@@ -24,14 +24,16 @@ public:
     QStringView FieldText(std::optional<double> FlatFileRecord::*member) const;
 
 private:
-    // The text of a field's value, before it is fitted; an Exception when
-    // a number is not finite.
-    QStringView ValueText(const FlatFileField &field, const FlatFileRecord &record);
+    // The text of a field's value, before it is fitted, written into
+    // `scratch` when it is not one the record holds; an Exception when a
+    // number is not finite.
+    QStringView ValueText(const FlatFileField &field, const FlatFileRecord &record, QString &scratch);
     [[noreturn]] static void Refuse(const FlatFileField &field, const FlatFileRecord &record, const QString &reason,
                                     QStringView text);
 
     TFormatSettings m_settings;
-    QString m_scratch;
+    // The texts of the fields written from numbers, one each.
+    std::array<QString, kFlatFileFields.size()> m_scratch;
     QString m_line;
     std::array<std::pair<qsizetype, qsizetype>, kFlatFileFields.size()> m_spans{};
 };

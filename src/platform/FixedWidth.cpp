@@ -1,5 +1,7 @@
 #include "platform/FixedWidth.h"
 
+#include <algorithm>
+
 namespace {
 
 bool PairAt(QStringView text, qsizetype i)
@@ -29,7 +31,14 @@ qsizetype UnitsOfLast(QStringView text, qsizetype count)
 
 qsizetype FixedWidth::WrittenLength(QStringView text)
 {
-    // Most texts hold no surrogate at all: one pass tells.
+    // Most texts hold no surrogate at all: one pass without a branch tells,
+    // many units at a time.
+    const char16_t *units = text.utf16();
+    bool surrogate = false;
+    for (qsizetype k = 0; k < text.size(); ++k)
+        surrogate |= (units[k] & 0xF800) == 0xD800;
+    if (!surrogate)
+        return text.size();
     qsizetype i = 0;
     while (i < text.size() && !text[i].isSurrogate())
         ++i;
@@ -43,22 +52,46 @@ qsizetype FixedWidth::WrittenLength(QStringView text)
     return length;
 }
 
+char16_t *FixedWidth::Piece::WriteTo(char16_t *out, char16_t fill) const
+{
+    out = std::fill_n(out, fillBefore, fill);
+    out = std::copy_n(text.utf16(), text.size(), out);
+    return std::fill_n(out, fillAfter, fill);
+}
+
+FixedWidth::Piece FixedWidth::Filled(QStringView text, qsizetype length, qsizetype width, Align align)
+{
+    const qsizetype fill = width - length;
+    return align == Align::Right ? Piece{text, fill, 0} : Piece{text, 0, fill};
+}
+
+FixedWidth::Piece FixedWidth::Fitted(QStringView text, qsizetype width, Align align, Keep keep)
+{
+    if (width <= 0)
+        return {};
+    const qsizetype length = WrittenLength(text);
+    if (length > width)
+        return {keep == Keep::Start ? text.left(UnitsOfFirst(text, width)) : text.right(UnitsOfLast(text, width))};
+    return Filled(text, length, width, align);
+}
+
+namespace {
+
+void Append(QString &out, const FixedWidth::Piece &piece, QChar fill)
+{
+    const qsizetype start = out.size();
+    out.resize(start + piece.Size());
+    piece.WriteTo(reinterpret_cast<char16_t *>(out.data()) + start, fill.unicode());
+}
+
+} // namespace
+
 void FixedWidth::AppendFilled(QString &out, QStringView text, qsizetype length, qsizetype width, Align align, QChar fill)
 {
-    if (align == Align::Right)
-        out.resize(out.size() + width - length, fill);
-    out += text;
-    if (align == Align::Left)
-        out.resize(out.size() + width - length, fill);
+    Append(out, Filled(text, length, width, align), fill);
 }
 
 void FixedWidth::AppendFitted(QString &out, QStringView text, qsizetype width, Align align, Keep keep, QChar fill)
 {
-    if (width <= 0)
-        return;
-    const qsizetype length = WrittenLength(text);
-    if (length > width)
-        out += keep == Keep::Start ? text.left(UnitsOfFirst(text, width)) : text.right(UnitsOfLast(text, width));
-    else
-        AppendFilled(out, text, length, width, align, fill);
+    Append(out, Fitted(text, width, align, keep), fill);
 }
