@@ -10,6 +10,7 @@
 #include "platform/SuitePaths.h"
 #include "progress/FrmProgress.h"
 
+#include <iterator>
 #include <limits>
 
 TDtmNmPlSol *DtmNmPlSol = nullptr;
@@ -481,42 +482,60 @@ TDtmNmPlSol::SetUpAccount TDtmNmPlSol::FindSetUpAccount(const QString &account, 
     return *m_setUpAccounts.insert(key, found);
 }
 
+namespace {
+
+// The items a related name comes from: the kind (CAM_RELA) that names the
+// item, and the column and table of its name.
+struct RelatedItem
+{
+    QLatin1String kind, column, table;
+};
+const RelatedItem kRelatedItems[] = {
+    {QLatin1String("COD_TNOM"), QLatin1String("nom_tnom"), QLatin1String("nm_tnomi")},
+    {QLatin1String("COD_CCOS"), QLatin1String("nom_ccos"), QLatin1String("gn_ccost")},
+    {QLatin1String("COD_GAST"), QLatin1String("nom_gast"), QLatin1String("nm_gacon")},
+};
+
+// The index of the item a kind names; -1 for any other kind, which names none.
+int8_t RelatedItemOf(const QString &kind)
+{
+    for (size_t i = 0; i < std::size(kRelatedItems); ++i)
+        if (kind == kRelatedItems[i].kind)
+            return static_cast<int8_t>(i);
+    return -1;
+}
+
+} // namespace
+
 QString TDtmNmPlSol::CampoRelacionado(const QString &pStCamRela, int32_t pInCamRela)
 {
     const int32_t company = static_cast<int32_t>(Application()->Tag());
-    const RelatedKey key{company, pStCamRela, pInCamRela};
+    // Kept by the item's index, not its kind's text: hashing a text for
+    // every line cost more than the rest of the look-up.
+    const int8_t item = RelatedItemOf(pStCamRela);
+    const RelatedKey key{company, item, item < 0 ? 0 : pInCamRela};
     const auto cached = m_relatedNames.constFind(key);
     if (cached != m_relatedNames.constEnd())
         return *cached;
-    const QString name = RelatedName(company, pStCamRela, pInCamRela);
+    const QString name = RelatedName(company, item, pInCamRela);
     m_relatedNames.insert(key, name);
     return name;
 }
 
-QString TDtmNmPlSol::RelatedName(int32_t company, const QString &kind, int32_t code)
+QString TDtmNmPlSol::RelatedName(int32_t company, int8_t item, int32_t code)
 {
     QString result;
     if (!QryConsulta)
         throw Exception(QStringLiteral("CampoRelacionado: no statement dataset"));
     QryConsulta->Close();
     QryConsulta->ClearSQL();
-    QString column, table;
-    if (kind == QLatin1String("COD_TNOM")) {
-        column = QStringLiteral("nom_tnom");
-        table = QStringLiteral("nm_tnomi");
-    } else if (kind == QLatin1String("COD_CCOS")) {
-        column = QStringLiteral("nom_ccos");
-        table = QStringLiteral("gn_ccost");
-    } else if (kind == QLatin1String("COD_GAST")) {
-        column = QStringLiteral("nom_gast");
-        table = QStringLiteral("nm_gacon");
-    } else {
+    if (item < 0)
         return result;
-    }
-    QryConsulta->SetSQL({QStringLiteral("select ") + column + QLatin1Char(' '),
-                         QStringLiteral("from ") + table + QStringLiteral("   "),
+    const RelatedItem &related = kRelatedItems[item];
+    QryConsulta->SetSQL({QStringLiteral("select ") + related.column + QLatin1Char(' '),
+                         QStringLiteral("from ") + related.table + QStringLiteral("   "),
                          QStringLiteral("where cod_empr = ") + QString::number(company),
-                         QStringLiteral("  and ") + kind + QStringLiteral(" = ") + QString::number(code)});
+                         QStringLiteral("  and ") + related.kind + QStringLiteral(" = ") + QString::number(code)});
     try {
         QryConsulta->Open();
         if (!QryConsulta->IsEmpty() && !QryConsulta->Fields(0).IsNull())

@@ -143,7 +143,9 @@ private:
     // nm_nccon), empty for a code the company does not have.
     QString RelatedKind(int32_t company, const Variant &codCont);
     const ThirdParty &LookUpThirdParty(int32_t company, double code);
-    QString RelatedName(int32_t company, const QString &kind, int32_t code);
+    // The name of the related item `item` (an index of the kinds that name
+    // one) of code `code`, empty when it has none or `item` is -1.
+    QString RelatedName(int32_t company, int8_t item, int32_t code);
 
     void LoadAccountingCodes(int16_t company);
     void LoadThirdParties(int16_t company);
@@ -164,14 +166,15 @@ private:
     Variant m_lastAccountingCode;
     QHash<ThirdPartyKey, ThirdParty> m_thirdParties;
     QSet<int16_t> m_thirdPartiesLoaded;
-    // A related name by company, kind of item and code.
+    // A related name by company, item (-1 for a kind that names none, whose
+    // name is always empty) and code.
     struct RelatedKey
     {
         int32_t company;
-        QString kind;
+        int8_t item;
         int32_t code;
         bool operator==(const RelatedKey &) const = default;
-        friend size_t qHash(const RelatedKey &k, size_t seed = 0) { return qHashMulti(seed, k.company, k.kind, k.code); }
+        friend size_t qHash(const RelatedKey &k, size_t seed = 0) { return qHashMulti(seed, k.company, k.item, k.code); }
     };
     QHash<RelatedKey, QString> m_relatedNames;
 };
