@@ -34,10 +34,10 @@ qsizetype FixedWidth::WrittenLength(QStringView text)
     // Most texts hold no surrogate at all: one pass without a branch tells,
     // many units at a time.
     const char16_t *units = text.utf16();
-    bool surrogate = false;
+    unsigned surrogates = 0;
     for (qsizetype k = 0; k < text.size(); ++k)
-        surrogate |= (units[k] & 0xF800) == 0xD800;
-    if (!surrogate)
+        surrogates |= static_cast<unsigned>((units[k] & 0xF800) == 0xD800);
+    if (surrogates == 0)
         return text.size();
     qsizetype i = 0;
     while (i < text.size() && !text[i].isSurrogate())
