@@ -74,24 +74,3 @@ FixedWidth::Piece FixedWidth::Fitted(QStringView text, qsizetype width, Align al
         return {keep == Keep::Start ? text.left(UnitsOfFirst(text, width)) : text.right(UnitsOfLast(text, width))};
     return Filled(text, length, width, align);
 }
-
-namespace {
-
-void Append(QString &out, const FixedWidth::Piece &piece, QChar fill)
-{
-    const qsizetype start = out.size();
-    out.resize(start + piece.Size());
-    piece.WriteTo(reinterpret_cast<char16_t *>(out.data()) + start, fill.unicode());
-}
-
-} // namespace
-
-void FixedWidth::AppendFilled(QString &out, QStringView text, qsizetype length, qsizetype width, Align align, QChar fill)
-{
-    Append(out, Filled(text, length, width, align), fill);
-}
-
-void FixedWidth::AppendFitted(QString &out, QStringView text, qsizetype width, Align align, Keep keep, QChar fill)
-{
-    Append(out, Fitted(text, width, align, keep), fill);
-}

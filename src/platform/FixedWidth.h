@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <QStringView>
 
 // Fixed-width fields of a file written in a single-byte code page. A width
@@ -29,19 +28,12 @@ struct Piece
     char16_t *WriteTo(char16_t *out, char16_t fill) const;
 };
 
-// `text` fitted to `width` written characters, as AppendFitted writes it.
+// `text` fitted to `width` written characters: a shorter text is filled
+// on the side `align` leaves free; a longer one keeps its first or its
+// last `width` characters. A width of zero or less gives an empty piece.
 Piece Fitted(QStringView text, qsizetype width, Align align, Keep keep);
-// `text`, of `length` written characters and no longer than `width`, filled
-// to `width`, as AppendFilled writes it.
+// `text`, of `length` written characters and no longer than `width`,
+// filled to `width` on the side `align` leaves free.
 Piece Filled(QStringView text, qsizetype length, qsizetype width, Align align);
-
-// Appends `text` fitted to `width` written characters: a shorter text is
-// filled with `fill` on the side `align` leaves free; a longer one keeps
-// its first or its last `width` characters. A width of zero or less
-// appends nothing.
-void AppendFitted(QString &out, QStringView text, qsizetype width, Align align, Keep keep, QChar fill);
-// Appends `text`, of `length` written characters and no longer than
-// `width`, filled to `width` on the side `align` leaves free.
-void AppendFilled(QString &out, QStringView text, qsizetype length, qsizetype width, Align align, QChar fill);
 
 } // namespace FixedWidth

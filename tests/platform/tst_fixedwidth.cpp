@@ -52,9 +52,12 @@ void TstFixedWidth::fitted()
     QFETCH(Align, align);
     QFETCH(Keep, keep);
     QFETCH(QString, fitted);
-    QString out = QStringLiteral(">");
-    FixedWidth::AppendFitted(out, text, width, align, keep, QLatin1Char(' '));
-    QCOMPARE(out, QLatin1Char('>') + fitted);
+    const FixedWidth::Piece piece = FixedWidth::Fitted(text, width, align, keep);
+    QString out(piece.Size(), QLatin1Char('#'));
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    // The piece writes exactly its size.
+    QCOMPARE(piece.WriteTo(begin, u' ') - begin, piece.Size());
+    QCOMPARE(out, fitted);
     // What the code page writes is the width, one byte a character.
     QCOMPARE(FixedWidth::WrittenLength(fitted), qsizetype(std::max(width, 0)));
     QCOMPARE(TCodePage::Get(1252)->Encode(fitted).size(), qsizetype(std::max(width, 0)));
