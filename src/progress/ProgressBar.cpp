@@ -36,6 +36,15 @@ qint64 TProgressBar::FilledWidth(int value) const
 
 void TProgressBar::Show(int value)
 {
-    if (QProgressBar::value() != value)
-        QProgressBar::setValue(value);
+    if (QProgressBar::value() == value)
+        return;
+    // The widget repaints itself at once when its fill moves; held back,
+    // the paint waits for the next round of messages, so a run's many
+    // pixels cost a paint a round, not a paint a pixel.
+    const bool painting = updatesEnabled();
+    if (painting)
+        setUpdatesEnabled(false);
+    QProgressBar::setValue(value);
+    if (painting)
+        setUpdatesEnabled(true);
 }

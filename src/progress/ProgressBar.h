@@ -6,9 +6,10 @@
 // passes it to the widget only when the filled part changes by a pixel or
 // more, or reaches an end. A run of many thousands of steps on a bar of a few
 // hundred pixels then costs one widget update per pixel, not per step: each
-// update of the widget formats its texts, notifies accessibility and
-// repaints. The widget's own value (its property, what accessibility reads)
-// may lag the exact position by less than a pixel of the bar.
+// update of the widget formats its texts and notifies accessibility; its
+// paint waits for the next round of messages. The widget's own value (its
+// property, what accessibility reads) may lag the exact position by less
+// than a pixel of the bar.
 class TProgressBar : public QProgressBar
 {
     Q_OBJECT
