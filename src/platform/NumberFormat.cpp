@@ -426,8 +426,11 @@ QString FloatToStr(double value, const TFormatSettings &fs)
         return QStringLiteral("0");
     // A whole number below 10^15 has at most 15 digits: it is written as
     // it is, with no rounding to do.
-    if (std::fabs(value) < 1e15 && value == std::trunc(value))
-        return QString::number(static_cast<int64_t>(value));
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        char digits[24];
+        const char *end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(value)).ptr;
+        return QString::fromLatin1(digits, end - digits);
+    }
     Digits d = Shortest(std::fabs(value), 14);
     if (!Representable(d)) {
         // Next to the largest double, 15 digits rounded up name a number
