@@ -14,9 +14,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -111,13 +117,13 @@ void StoreMoment(const char *text, int length, Column kind, LastMoment &last, TR
         store.SetValue(row, column, last.value);
 }
 
-void StoreValue(const PGresult *result, int column, Column kind, LastMoment &moment, TRowStore &store, int row)
+// A value as libpq gives it: its text, ended by a NUL, and its length; a
+// null has no text.
+void StoreValue(const char *text, int length, Column kind, LastMoment &moment, TRowStore &store, int row, int column)
 {
     // A new row's cells are null already.
-    if (PQgetisnull(result, 0, column))
+    if (!text)
         return;
-    const char *text = PQgetvalue(result, 0, column);
-    const int length = PQgetlength(result, 0, column);
     switch (kind) {
     case Column::Boolean: store.SetBoolean(row, column, text[0] == 't'); break;
     case Column::Integer: store.SetInt32(row, column, static_cast<int32_t>(atoi(text))); break;
@@ -159,6 +165,201 @@ QSqlError ResultError(PGconn *connection, const PGresult *result)
                      QSqlError::StatementError, code);
 }
 
+// Rows copied out of libpq's results: each value's length (-1 for a null)
+// and its bytes, each ended by a NUL.
+struct RowBatch
+{
+    std::vector<int> lengths;
+    std::string bytes;
+    int rows = 0;
+    void Clear()
+    {
+        lengths.clear();
+        bytes.clear();
+        rows = 0;
+    }
+    void Append(const PGresult *result, int columns)
+    {
+        for (int c = 0; c < columns; ++c) {
+            if (PQgetisnull(result, 0, c)) {
+                lengths.push_back(-1);
+                continue;
+            }
+            const int length = PQgetlength(result, 0, c);
+            lengths.push_back(length);
+            bytes.append(PQgetvalue(result, 0, c), static_cast<size_t>(length));
+            bytes.push_back('\0');
+        }
+        ++rows;
+    }
+};
+
+// libpq makes a result of every row and frees it; on one thread that is
+// cheap, the allocator handing the same memory straight back. So the rows
+// are taken from the connection on a thread of their own, which copies each
+// row out and frees its result at once, while this thread stores the rows
+// of the batch before. A handful of batches go round between the two: none
+// is freed by the other thread, and the reader waits when the store is
+// that far behind.
+class RowPipe
+{
+public:
+    static constexpr int kRows = 256;
+    static constexpr size_t kBatches = 8;
+
+    // The reader's: a batch to fill, once one is free; null when the
+    // store gave up.
+    std::unique_ptr<RowBatch> Empty()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_abandoned || !m_free.empty() || m_made < kBatches; });
+        if (m_abandoned)
+            return {};
+        if (m_free.empty()) {
+            ++m_made;
+            return std::make_unique<RowBatch>();
+        }
+        std::unique_ptr<RowBatch> batch = std::move(m_free.back());
+        m_free.pop_back();
+        return batch;
+    }
+    void Filled(std::unique_ptr<RowBatch> batch)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_full.push_back(std::move(batch));
+        m_changed.notify_all();
+    }
+    // The reader is done with the connection, with the read's error as
+    // the driver would report it, if any.
+    void Finish(QSqlError error)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_error = std::move(error);
+        m_changed.notify_all();
+    }
+
+    // The store's: the next filled batch, or null once the reader is done.
+    std::unique_ptr<RowBatch> Next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_full.empty() || m_finished; });
+        if (m_full.empty())
+            return {};
+        std::unique_ptr<RowBatch> batch = std::move(m_full.front());
+        m_full.pop_front();
+        return batch;
+    }
+    void Stored(std::unique_ptr<RowBatch> batch)
+    {
+        batch->Clear();
+        const std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(batch));
+        m_changed.notify_all();
+    }
+    // The store stops taking batches (it failed): the reader drops the
+    // rest of the rows.
+    void Abandon()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        m_changed.notify_all();
+    }
+    const QSqlError &Error() const { return m_error; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<RowBatch>> m_full;
+    std::vector<std::unique_ptr<RowBatch>> m_free;
+    size_t m_made = 0;
+    bool m_abandoned = false;
+    bool m_finished = false;
+    QSqlError m_error;
+};
+
+// Every result still to come on the connection, each row into a batch of the
+// pipe; the connection is left with no result pending, as the driver leaves
+// it.
+void TakeResults(PGconn *connection, int columns, RowPipe &pipe, QSqlError &error)
+{
+    bool ended = false;
+    std::unique_ptr<RowBatch> batch = pipe.Empty();
+    while (PGresult *next = PQgetResult(connection)) {
+        const std::unique_ptr<PGresult, void (*)(PGresult *)> result(next, PQclear);
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_SINGLE_TUPLE && !ended && error.type() == QSqlError::NoError) {
+            if (batch) {
+                batch->Append(result.get(), columns);
+                if (batch->rows == RowPipe::kRows) {
+                    pipe.Filled(std::move(batch));
+                    batch = pipe.Empty();
+                }
+            }
+        } else if (status == PGRES_TUPLES_OK) {
+            ended = true;
+        } else if (error.type() == QSqlError::NoError && !ended) {
+            error = ResultError(connection, result.get());
+        }
+    }
+    if (!ended && error.type() == QSqlError::NoError)
+        error = ResultError(connection, nullptr);
+    if (batch && batch->rows > 0)
+        pipe.Filled(std::move(batch));
+}
+
+void ReadIntoPipe(PGconn *connection, int columns, RowPipe &pipe)
+{
+    QSqlError error;
+    try {
+        TakeResults(connection, columns, pipe, error);
+    } catch (const std::exception &e) {
+        // Out of memory, most likely: the read fails, and the connection
+        // is still left with nothing pending.
+        while (PGresult *rest = PQgetResult(connection))
+            PQclear(rest);
+        error = QSqlError(QLatin1String("QPSQL: ") + QCoreApplication::translate("QPSQLResult", "Unable to get result"),
+                          QString::fromLocal8Bit(e.what()), QSqlError::StatementError);
+    }
+    pipe.Finish(std::move(error));
+}
+
+struct RowReader
+{
+    const std::vector<Column> &kinds;
+    std::vector<LastMoment> moments;
+    TRowStore &store;
+
+    void Store(const PGresult *result)
+    {
+        const int row = store.AppendRow();
+        for (int c = 0; c < static_cast<int>(kinds.size()); ++c) {
+            const bool null = PQgetisnull(result, 0, c);
+            StoreValue(null ? nullptr : PQgetvalue(result, 0, c), null ? 0 : PQgetlength(result, 0, c),
+                       kinds[static_cast<size_t>(c)], moments[static_cast<size_t>(c)], store, row, c);
+        }
+    }
+    void Store(const RowBatch &batch)
+    {
+        const int columns = static_cast<int>(kinds.size());
+        const char *text = batch.bytes.data();
+        const int *length = batch.lengths.data();
+        for (int r = 0; r < batch.rows; ++r) {
+            const int row = store.AppendRow();
+            for (int c = 0; c < columns; ++c, ++length) {
+                StoreValue(*length < 0 ? nullptr : text, *length, kinds[static_cast<size_t>(c)],
+                           moments[static_cast<size_t>(c)], store, row, c);
+                if (*length >= 0)
+                    text += *length + 1;
+            }
+        }
+    }
+};
+
+// Rows read on this thread before the rest goes to a thread of its own: a
+// look-up's few rows are not worth starting one.
+constexpr int kRowsBeforeReader = 512;
+
 } // namespace
 
 bool ReadPgRows(const QSqlQuery &query, pg_conn *connection, TRowStore &store, QSqlError &error)
@@ -174,22 +375,43 @@ bool ReadPgRows(const QSqlQuery &query, pg_conn *connection, TRowStore &store, Q
         if (kinds.back() == Column::Other)
             return false;
     }
-    std::vector<LastMoment> moments(static_cast<size_t>(columns));
-    bool ended = false;
-    while (PGresult *result = PQgetResult(connection)) {
-        const ExecStatusType status = PQresultStatus(result);
-        if (status == PGRES_SINGLE_TUPLE && !ended && error.type() == QSqlError::NoError) {
-            const int row = store.AppendRow();
-            for (int c = 0; c < columns; ++c)
-                StoreValue(result, c, kinds[static_cast<size_t>(c)], moments[static_cast<size_t>(c)], store, row);
-        } else if (status == PGRES_TUPLES_OK) {
-            ended = true;
-        } else if (error.type() == QSqlError::NoError && !ended) {
-            error = ResultError(connection, result);
+    RowReader reader{kinds, std::vector<LastMoment>(static_cast<size_t>(columns)), store};
+    for (int read = 0; read < kRowsBeforeReader; ++read) {
+        PGresult *result = PQgetResult(connection);
+        if (!result) {
+            error = ResultError(connection, nullptr);
+            return true;
         }
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_SINGLE_TUPLE) {
+            reader.Store(result);
+            PQclear(result);
+            continue;
+        }
+        // The end, or a failure: what is left on the connection is drained.
+        const bool ended = status == PGRES_TUPLES_OK;
+        if (!ended)
+            error = ResultError(connection, result);
         PQclear(result);
+        while (PGresult *rest = PQgetResult(connection))
+            PQclear(rest);
+        return true;
     }
-    if (!ended && error.type() == QSqlError::NoError)
-        error = ResultError(connection, nullptr);
+
+    RowPipe pipe;
+    std::thread taker(ReadIntoPipe, connection, columns, std::ref(pipe));
+    try {
+        while (std::unique_ptr<RowBatch> batch = pipe.Next()) {
+            reader.Store(*batch);
+            pipe.Stored(std::move(batch));
+        }
+    } catch (...) {
+        pipe.Abandon();
+        taker.join();
+        throw;
+    }
+    taker.join();
+    if (pipe.Error().type() != QSqlError::NoError)
+        error = pipe.Error();
     return true;
 }

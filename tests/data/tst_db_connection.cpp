@@ -49,6 +49,7 @@ private slots:
     void trailingBlanksOfFixedTextGo();
     void aStatementRunAgainTakesNewValues();
     void rowsReadByColumnAreTheDriversRows();
+    void failureInTheRowsReadsAsTheDrivers_data();
     void failureInTheRowsReadsAsTheDrivers();
     void momentInADaylightSavingGapKeepsItsTime();
     void longTextsComeBackWhole_data();
@@ -345,13 +346,23 @@ void TstDbConnection::rowsReadByColumnAreTheDriversRows()
                                                            "CASE WHEN ID % 2 = 0 THEN CAST(X'41EDA080C0AF' AS TEXT) ELSE T END AS U, "
                                                            "CASE WHEN ID % 2 = 0 THEN 'ñandú 𝄞' ELSE CAST(X'41EDA080C0AF' AS TEXT) END AS V "
                                                            "FROM T_KIND ORDER BY ID")};
-    for (const QString &sql : statements) {
+    QList<std::pair<QString, int>> reads;
+    for (const QString &sql : statements)
+        reads.append({sql, 5});
+    // Past its first few hundred rows, a PostgreSQL read takes the rows from
+    // the connection on a thread of its own, in batches.
+    if (TestSuite::IsPg())
+        reads.append({QString(statements.last())
+                          .replace(QStringLiteral("FROM T_KIND ORDER BY ID"),
+                                   QStringLiteral("FROM T_KIND CROSS JOIN generate_series(1, 1000) AS g ORDER BY g, ID")),
+                      5000});
+    for (const auto &[sql, rows] : reads) {
         const TDataPacket byDriver = Db().OpenSQL(sql);
         const TDataPacket byColumn = Db().OpenSQLByColumn(sql);
         QVERIFY(byColumn.store);
         QCOMPARE(byColumn.fields.size(), byDriver.fields.size());
         QCOMPARE(byColumn.store->RowCount(), int(byDriver.rows.size()));
-        QCOMPARE(byColumn.store->RowCount(), 5);
+        QCOMPARE(byColumn.store->RowCount(), rows);
         for (int r = 0; r < byColumn.store->RowCount(); ++r)
             for (int c = 0; c < byColumn.fields.size(); ++c) {
                 const Variant &expected = byDriver.rows[size_t(r)][size_t(c)];
@@ -374,14 +385,25 @@ void TstDbConnection::rowsReadByColumnAreTheDriversRows()
     }
 }
 
-// A statement that fails at its third row fails the same way, and with the
-// same message, read by column or through the driver.
+// A statement that fails at its third row, or past the rows of many
+// batches, fails the same way, and with the same message, read by column or
+// through the driver.
+void TstDbConnection::failureInTheRowsReadsAsTheDrivers_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("at the third row")
+        << (TestSuite::OnPgEngine() || TestSuite::IsMsSql()
+                ? QStringLiteral("SELECT CASE WHEN x = 3 THEN 1 / (x - 3) ELSE x END FROM (VALUES (1), (2), (3), (4)) t(x)")
+                : QStringLiteral("SELECT CASE WHEN x = 3 THEN abs(-9223372036854775807 - 1) ELSE x END "
+                                 "FROM (SELECT 1 AS x UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4)"));
+    if (TestSuite::IsPg())
+        QTest::newRow("past many batches")
+            << QStringLiteral("SELECT CASE WHEN x = 3000 THEN 1 / (x - 3000) ELSE x END FROM generate_series(1, 5000) AS t(x)");
+}
+
 void TstDbConnection::failureInTheRowsReadsAsTheDrivers()
 {
-    const QString sql = TestSuite::OnPgEngine() || TestSuite::IsMsSql()
-                            ? QStringLiteral("SELECT CASE WHEN x = 3 THEN 1 / (x - 3) ELSE x END FROM (VALUES (1), (2), (3), (4)) t(x)")
-                            : QStringLiteral("SELECT CASE WHEN x = 3 THEN abs(-9223372036854775807 - 1) ELSE x END "
-                                             "FROM (SELECT 1 AS x UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4)");
+    QFETCH(QString, sql);
     QStringList messages;
     for (bool byColumn : {false, true}) {
         try {
