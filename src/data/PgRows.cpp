@@ -1,5 +1,6 @@
 #include "data/PgRows.h"
 
+#include "data/BatchPipe.h"
 #include "data/DataPacket.h"
 #include "data/DriverHandle.h"
 #include "data/RowStore.h"
@@ -14,14 +15,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -181,14 +178,15 @@ struct RowBatch
     void Append(const PGresult *result, int columns)
     {
         for (int c = 0; c < columns; ++c) {
-            if (PQgetisnull(result, 0, c)) {
+            // A null reads as an empty text: only those are asked about.
+            const char *text = PQgetvalue(result, 0, c);
+            if (!*text && PQgetisnull(result, 0, c)) {
                 lengths.push_back(-1);
                 continue;
             }
             const int length = PQgetlength(result, 0, c);
             lengths.push_back(length);
-            bytes.append(PQgetvalue(result, 0, c), static_cast<size_t>(length));
-            bytes.push_back('\0');
+            bytes.append(text, static_cast<size_t>(length) + 1);
         }
         ++rows;
     }
@@ -198,85 +196,8 @@ struct RowBatch
 // cheap, the allocator handing the same memory straight back. So the rows
 // are taken from the connection on a thread of their own, which copies each
 // row out and frees its result at once, while this thread stores the rows
-// of the batch before. A handful of batches go round between the two: none
-// is freed by the other thread, and the reader waits when the store is
-// that far behind.
-class RowPipe
-{
-public:
-    static constexpr int kRows = 256;
-    static constexpr size_t kBatches = 8;
-
-    // The reader's: a batch to fill, once one is free; null when the
-    // store gave up.
-    std::unique_ptr<RowBatch> Empty()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_abandoned || !m_free.empty() || m_made < kBatches; });
-        if (m_abandoned)
-            return {};
-        if (m_free.empty()) {
-            ++m_made;
-            return std::make_unique<RowBatch>();
-        }
-        std::unique_ptr<RowBatch> batch = std::move(m_free.back());
-        m_free.pop_back();
-        return batch;
-    }
-    void Filled(std::unique_ptr<RowBatch> batch)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_full.push_back(std::move(batch));
-        m_changed.notify_all();
-    }
-    // The reader is done with the connection, with the read's error as
-    // the driver would report it, if any.
-    void Finish(QSqlError error)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_finished = true;
-        m_error = std::move(error);
-        m_changed.notify_all();
-    }
-
-    // The store's: the next filled batch, or null once the reader is done.
-    std::unique_ptr<RowBatch> Next()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_full.empty() || m_finished; });
-        if (m_full.empty())
-            return {};
-        std::unique_ptr<RowBatch> batch = std::move(m_full.front());
-        m_full.pop_front();
-        return batch;
-    }
-    void Stored(std::unique_ptr<RowBatch> batch)
-    {
-        batch->Clear();
-        const std::lock_guard lock(m_mutex);
-        m_free.push_back(std::move(batch));
-        m_changed.notify_all();
-    }
-    // The store stops taking batches (it failed): the reader drops the
-    // rest of the rows.
-    void Abandon()
-    {
-        const std::lock_guard lock(m_mutex);
-        m_abandoned = true;
-        m_changed.notify_all();
-    }
-    const QSqlError &Error() const { return m_error; }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::unique_ptr<RowBatch>> m_full;
-    std::vector<std::unique_ptr<RowBatch>> m_free;
-    size_t m_made = 0;
-    bool m_abandoned = false;
-    bool m_finished = false;
-    QSqlError m_error;
-};
+// of the batch before.
+using RowPipe = TBatchPipe<RowBatch>;
 
 // Every result still to come on the connection, each row into a batch of the
 // pipe; the connection is left with no result pending, as the driver leaves
@@ -356,10 +277,6 @@ struct RowReader
     }
 };
 
-// Rows read on this thread before the rest goes to a thread of its own: a
-// look-up's few rows are not worth starting one.
-constexpr int kRowsBeforeReader = 512;
-
 } // namespace
 
 bool ReadPgRows(const QSqlQuery &query, pg_conn *connection, TRowStore &store, QSqlError &error)
@@ -376,7 +293,7 @@ bool ReadPgRows(const QSqlQuery &query, pg_conn *connection, TRowStore &store, Q
             return false;
     }
     RowReader reader{kinds, std::vector<LastMoment>(static_cast<size_t>(columns)), store};
-    for (int read = 0; read < kRowsBeforeReader; ++read) {
+    for (int read = 0; read < RowPipe::kRowsOnCaller; ++read) {
         PGresult *result = PQgetResult(connection);
         if (!result) {
             error = ResultError(connection, nullptr);
@@ -398,20 +315,9 @@ bool ReadPgRows(const QSqlQuery &query, pg_conn *connection, TRowStore &store, Q
         return true;
     }
 
-    RowPipe pipe;
-    std::thread taker(ReadIntoPipe, connection, columns, std::ref(pipe));
-    try {
-        while (std::unique_ptr<RowBatch> batch = pipe.Next()) {
-            reader.Store(*batch);
-            pipe.Stored(std::move(batch));
-        }
-    } catch (...) {
-        pipe.Abandon();
-        taker.join();
-        throw;
-    }
-    taker.join();
-    if (pipe.Error().type() != QSqlError::NoError)
-        error = pipe.Error();
+    const QSqlError failure = RowPipe().Run([&](RowPipe &pipe) { ReadIntoPipe(connection, columns, pipe); },
+                                            [&](const RowBatch &batch) { reader.Store(batch); });
+    if (failure.type() != QSqlError::NoError)
+        error = failure;
     return true;
 }
