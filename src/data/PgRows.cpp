@@ -294,22 +294,19 @@ bool ReadPgRows(const QSqlQuery &query, pg_conn *connection, TRowStore &store, Q
     }
     RowReader reader{kinds, std::vector<LastMoment>(static_cast<size_t>(columns)), store};
     for (int read = 0; read < RowPipe::kRowsOnCaller; ++read) {
-        PGresult *result = PQgetResult(connection);
+        const std::unique_ptr<PGresult, void (*)(PGresult *)> result(PQgetResult(connection), PQclear);
         if (!result) {
             error = ResultError(connection, nullptr);
             return true;
         }
-        const ExecStatusType status = PQresultStatus(result);
+        const ExecStatusType status = PQresultStatus(result.get());
         if (status == PGRES_SINGLE_TUPLE) {
-            reader.Store(result);
-            PQclear(result);
+            reader.Store(result.get());
             continue;
         }
         // The end, or a failure: what is left on the connection is drained.
-        const bool ended = status == PGRES_TUPLES_OK;
-        if (!ended)
-            error = ResultError(connection, result);
-        PQclear(result);
+        if (status != PGRES_TUPLES_OK)
+            error = ResultError(connection, result.get());
         while (PGresult *rest = PQgetResult(connection))
             PQclear(rest);
         return true;
