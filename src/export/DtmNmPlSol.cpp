@@ -239,7 +239,7 @@ void TDtmNmPlSol::GenerarQueryDatos()
     QryData->Close();
     m_accountingCodes.clear();
     m_accountingCodesLoaded.clear();
-    m_thirdParties.Clear();
+    m_thirdParties.clear();
     m_thirdPartiesLoaded.clear();
     m_relatedNames.clear();
     QryData->SetSQL(
@@ -357,13 +357,13 @@ void TDtmNmPlSol::LoadThirdParties(int16_t company)
     TField &code = QryGnTerceEmpresa->FieldByName(QStringLiteral("cod_terc"));
     TField &digit = QryGnTerceEmpresa->FieldByName(QStringLiteral("dig_veri"));
     TField &type = QryGnTerceEmpresa->FieldByName(QStringLiteral("tip_terc"));
-    m_thirdParties.Reserve(m_thirdParties.Size() + QryGnTerceEmpresa->RecordCount());
+    m_thirdParties.reserve(m_thirdParties.size() + QryGnTerceEmpresa->RecordCount());
     for (QryGnTerceEmpresa->First(); !QryGnTerceEmpresa->Eof(); QryGnTerceEmpresa->Next()) {
         if (code.IsNull())
             continue;
-        const double key = code.AsFloat();
-        if (!m_thirdParties.Find(company, key))
-            m_thirdParties.Insert(company, key, ThirdParty::Found(static_cast<int16_t>(digit.AsInteger()), type.AsString()));
+        const ThirdPartyKey key{company, code.AsFloat()};
+        if (!m_thirdParties.contains(key))
+            m_thirdParties.insert(key, ThirdParty::Found(static_cast<int16_t>(digit.AsInteger()), type.AsString()));
     }
     QryGnTerceEmpresa->Close();
 }
@@ -391,14 +391,16 @@ const TDtmNmPlSol::ThirdParty &TDtmNmPlSol::LookUpThirdParty(int32_t company, do
     const int16_t empresa = CompanyParameter(company);
     if (!m_thirdPartiesLoaded.contains(empresa))
         LoadThirdParties(empresa);
-    if (const ThirdParty *known = m_thirdParties.Find(empresa, code))
-        return *known;
+    const ThirdPartyKey key{empresa, code};
+    auto it = m_thirdParties.constFind(key);
+    if (it != m_thirdParties.constEnd())
+        return *it;
     DtmGnLibre->ReConsultar(*QryGnTerce, {Variant(company), Variant(code)});
     ThirdParty t;
     if (!QryGnTerce->IsEmpty())
         t = ThirdParty::Found(static_cast<int16_t>(QryGnTerce->FieldByName(QStringLiteral("dig_veri")).AsInteger()),
                               QryGnTerce->FieldByName(QStringLiteral("tip_terc")).AsString());
-    return m_thirdParties.Insert(empresa, code, t);
+    return *m_thirdParties.insert(key, t);
 }
 
 const TDtmNmPlSol::RunInputs &TDtmNmPlSol::Inputs()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "export/CodeIndex.h"
 #include "export/FlatFileLine.h"
 #include "framework/SClientDataSet.h"
 #include "platform/DateTime.h"
@@ -120,6 +119,13 @@ private:
         friend bool operator==(const MasterKey &, const MasterKey &) = default;
         friend size_t qHash(const MasterKey &k, size_t seed = 0) noexcept { return qHashMulti(seed, k.company, k.code); }
     };
+    struct ThirdPartyKey
+    {
+        int16_t company;
+        double code;
+        friend bool operator==(const ThirdPartyKey &, const ThirdPartyKey &) = default;
+        friend size_t qHash(const ThirdPartyKey &k, size_t seed = 0) noexcept { return qHashMulti(seed, k.company, k.code); }
+    };
     // A third party as its line shows it, worked out once per third party,
     // in a few bytes: a run looks up hundreds of thousands of them.
     struct ThirdParty
@@ -158,7 +164,7 @@ private:
     QSet<int16_t> m_accountingCodesLoaded;
     // The last accounting code a line gave the per-line query.
     Variant m_lastAccountingCode;
-    TCodeIndex<ThirdParty> m_thirdParties;
+    QHash<ThirdPartyKey, ThirdParty> m_thirdParties;
     QSet<int16_t> m_thirdPartiesLoaded;
     // A related name by company, item (-1 for a kind that names none, whose
     // name is always empty) and code.
