@@ -251,15 +251,6 @@ struct RowReader
     std::vector<LastMoment> moments;
     TRowStore &store;
 
-    void Store(const PGresult *result)
-    {
-        const int row = store.AppendRow();
-        for (int c = 0; c < static_cast<int>(kinds.size()); ++c) {
-            const bool null = PQgetisnull(result, 0, c);
-            StoreValue(null ? nullptr : PQgetvalue(result, 0, c), null ? 0 : PQgetlength(result, 0, c),
-                       kinds[static_cast<size_t>(c)], moments[static_cast<size_t>(c)], store, row, c);
-        }
-    }
     void Store(const RowBatch &batch)
     {
         const int columns = static_cast<int>(kinds.size());
@@ -293,15 +284,17 @@ bool ReadPgRows(const QSqlQuery &query, pg_conn *connection, TRowStore &store, Q
             return false;
     }
     RowReader reader{kinds, std::vector<LastMoment>(static_cast<size_t>(columns)), store};
-    for (int read = 0; read < RowPipe::kRowsOnCaller; ++read) {
+    // The first rows on this thread, through the same batch as the rest.
+    RowBatch firstRows;
+    while (firstRows.rows < RowPipe::kRowsOnCaller) {
         const std::unique_ptr<PGresult, void (*)(PGresult *)> result(PQgetResult(connection), PQclear);
         if (!result) {
             error = ResultError(connection, nullptr);
-            return true;
+            break;
         }
         const ExecStatusType status = PQresultStatus(result.get());
         if (status == PGRES_SINGLE_TUPLE) {
-            reader.Store(result.get());
+            firstRows.Append(result.get(), columns);
             continue;
         }
         // The end, or a failure: what is left on the connection is drained.
@@ -309,8 +302,11 @@ bool ReadPgRows(const QSqlQuery &query, pg_conn *connection, TRowStore &store, Q
             error = ResultError(connection, result.get());
         while (PGresult *rest = PQgetResult(connection))
             PQclear(rest);
-        return true;
+        break;
     }
+    reader.Store(firstRows);
+    if (firstRows.rows < RowPipe::kRowsOnCaller)
+        return true;
 
     const QSqlError failure = RowPipe().Run([&](RowPipe &pipe) { ReadIntoPipe(connection, columns, pipe); },
                                             [&](const RowBatch &batch) { reader.Store(batch); });
