@@ -278,6 +278,11 @@ std::unique_ptr<TRowReader> TSqlServerDialect::RowReader(QSqlQuery &query) const
     return reader ? std::move(reader) : TDialect::RowReader(query);
 }
 
+bool TSqlServerDialect::ReadRemainingRows(QSqlQuery &query, const QSqlDatabase &, TRowStore &store, QSqlError &error) const
+{
+    return ReadOdbcRows(query, store, error);
+}
+
 bool TSqlServerDialect::DiagnosticsOfTheDatabase(const QList<Odbc::TDiagnostic> &diagnostics)
 {
     // FreeTDS: connection failed (20002), timeout (20003), read or write

@@ -42,6 +42,7 @@ public:
     QVariant BindMoment(const QDateTime &moment) const override;
     QVariant BindNull(TFieldType declared) const override;
     std::unique_ptr<TRowReader> RowReader(QSqlQuery &query) const override;
+    bool ReadRemainingRows(QSqlQuery &query, const QSqlDatabase &db, TRowStore &store, QSqlError &error) const override;
 
     bool IsFailureOfTheDatabase(const QSqlError &error, const QSqlDatabase &db, const QSqlQuery *query) const override;
     // ODBC's "timeout expired" (HYT00): the statement's SQL_ATTR_QUERY_TIMEOUT

@@ -12,6 +12,20 @@
 #include <ctime>
 #include <memory>
 
+namespace {
+
+// T-SQL for the numbers 1 to `count` (at most 10,000) in a column N.
+QString MsSqlNumbers(int count)
+{
+    const QString digits = QStringLiteral("(VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9))");
+    return QStringLiteral("SELECT A.D * 1000 + B.D * 100 + C.D * 10 + E.D + 1 AS N FROM %1 AS A(D) CROSS JOIN %1 AS B(D) "
+                          "CROSS JOIN %1 AS C(D) CROSS JOIN %1 AS E(D) WHERE A.D * 1000 + B.D * 100 + C.D * 10 + E.D < %2")
+        .arg(digits)
+        .arg(count);
+}
+
+} // namespace
+
 // The direct path to the database, run on SQLite and on PostgreSQL: bound
 // parameters, conditional blocks, errors, transactions and cached updates.
 class TstDbConnection : public QObject
@@ -319,13 +333,23 @@ void TstDbConnection::rowsReadByColumnAreTheDriversRows()
     // statement has the types read past it, the names of reals that are no
     // numbers, and moments with fractions and a zone.
     // On SQL Server the rows of both reads come past the driver, with the
-    // types the ODBC driver describes.
+    // types the ODBC driver describes; without binary data or long texts,
+    // in blocks of bound columns.
     const QStringList statements = TestSuite::IsMsSql()
         ? QStringList{QStringLiteral("SELECT ID, I, F, T, B, CAST(ID AS SMALLINT) AS S, CAST(ID % 2 AS BIT) AS BO, "
                                      "CAST(ID AS DECIMAL(10, 2)) / 4 AS N, CAST(T AS NCHAR(20)) AS C, "
                                      "CAST(ID AS REAL) / 3 AS R, DATEADD(day, ID, CAST('2024-02-29' AS DATE)) AS D, "
                                      "CASE ID WHEN 1 THEN CAST('2023-01-31 23:59:59' AS DATETIME2(3)) "
                                      "WHEN 2 THEN CAST('2023-01-31 08:00:00.5' AS DATETIME2(3)) END AS TS "
+                                     "FROM T_KIND ORDER BY ID"),
+                      QStringLiteral("SELECT ID, I, F, T, CAST(ID AS SMALLINT) AS S, CAST(ID % 2 AS BIT) AS BO, "
+                                     "CAST(ID AS DECIMAL(10, 2)) / 4 AS N, CAST(T AS NCHAR(20)) AS C, "
+                                     "CAST(T AS VARCHAR(40)) AS V, CAST(ID AS REAL) / 3 AS R, "
+                                     "CASE WHEN ID % 2 = 0 THEN N'ñandú 𝄞' ELSE N'fin' END AS U, "
+                                     "DATEADD(day, ID, CAST('2024-02-29' AS DATE)) AS D, "
+                                     "CASE ID WHEN 1 THEN CAST('2023-01-31 23:59:59' AS DATETIME2(3)) "
+                                     "WHEN 2 THEN CAST('2023-01-31 08:00:00.5' AS DATETIME2(3)) "
+                                     "WHEN 3 THEN CAST('2023-01-31 08:00:00.123' AS DATETIME2(3)) END AS TS "
                                      "FROM T_KIND ORDER BY ID")}
         : TestSuite::IsPg()
         ? QStringList{QStringLiteral("SELECT * FROM T_KIND ORDER BY ID"),
@@ -351,10 +375,16 @@ void TstDbConnection::rowsReadByColumnAreTheDriversRows()
         reads.append({sql, 5});
     // Past its first few hundred rows, a PostgreSQL read takes the rows from
     // the connection on a thread of its own, in batches.
+    // On SQL Server, the blocks of rows fetched at once.
     if (TestSuite::IsPg())
         reads.append({QString(statements.last())
                           .replace(QStringLiteral("FROM T_KIND ORDER BY ID"),
                                    QStringLiteral("FROM T_KIND CROSS JOIN generate_series(1, 1000) AS g ORDER BY g, ID")),
+                      5000});
+    if (TestSuite::IsMsSql())
+        reads.append({QString(statements.last())
+                          .replace(QStringLiteral("FROM T_KIND ORDER BY ID"),
+                                   QStringLiteral("FROM T_KIND CROSS JOIN (%1) AS G ORDER BY G.N, ID").arg(MsSqlNumbers(1000))),
                       5000});
     for (const auto &[sql, rows] : reads) {
         const TDataPacket byDriver = Db().OpenSQL(sql);
@@ -399,6 +429,10 @@ void TstDbConnection::failureInTheRowsReadsAsTheDrivers_data()
     if (TestSuite::IsPg())
         QTest::newRow("past many batches")
             << QStringLiteral("SELECT CASE WHEN x = 3000 THEN 1 / (x - 3000) ELSE x END FROM generate_series(1, 5000) AS t(x)");
+    if (TestSuite::IsMsSql())
+        QTest::newRow("past many blocks")
+            << QStringLiteral("SELECT CASE WHEN N = 3000 THEN 1 / (N - 3000) ELSE N END AS X FROM (%1) AS G")
+                   .arg(MsSqlNumbers(5000));
 }
 
 void TstDbConnection::failureInTheRowsReadsAsTheDrivers()
