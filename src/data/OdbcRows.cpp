@@ -180,9 +180,9 @@ private:
 // The rest of a result in blocks of rows, each column bound to an array of
 // its values: one fetch a block instead of one SQLGetData a value, each of
 // which takes the driver manager's and the driver's locks. Texts come as
-// UTF-16 in buffers as long as the column is declared; a column whose
-// length is not declared, or is long, or holds binary data, is left to
-// SQLGetData and its pieces.
+// UTF-16 in buffers of twice the column's declared length; a result with a
+// column whose length is not declared, or is long, or that holds binary
+// data, is left to SQLGetData and its pieces.
 class TOdbcBlockReader
 {
 public:
