@@ -5,6 +5,7 @@
 #include "export/FixedWidthFormatter.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/NumberFormat.h"
 #include "support/RegionalSettings.h"
 
 #include <QtTest>
@@ -51,6 +52,7 @@ private slots:
     void refusedValues_data();
     void refusedValues();
     void writtenTextOfTheAmounts();
+    void numbersAsTheGeneralFormatsWriteThem();
 };
 
 void TstFlatFileLine::fieldsOfTheLayout()
@@ -201,6 +203,45 @@ void TstFlatFileLine::writtenTextOfTheAmounts()
     formatter.Line(r);
     QCOMPARE(formatter.FieldText(&FlatFileRecord::debit), u"000000000.00");
     QCOMPARE(formatter.FieldText(&FlatFileRecord::credit), u"0000000-5.25");
+}
+
+// Whole numbers take a shorter way than the others: each number's field text
+// must be what FormatFloat's "0.00" (the amounts) and FloatToStr (the third
+// party) write, wherever the shorter way stops.
+void TstFlatFileLine::numbersAsTheGeneralFormatsWriteThem()
+{
+    const double values[] = {0.0, -0.0, 1.0, -1.0, 7.0, 100.0, -250000.0, 1486895.0, 12345678.0, -1234567.0,
+                             999999999999.0, 99999999999999.0, 999999999999999.0, 1e15, -1e15, 1e16, 0.5, -0.5,
+                             0.004, 0.005, -0.005, 1.005, 2.675, 1486895.25, 999999999.995, 1234567.4999999999,
+                             std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), std::nextafter(1e15, 0.0),
+                             4503599627370495.5, std::ldexp(1.0, -1074)};
+    for (const bool comma : {false, true}) {
+        const TFormatSettings settings = comma ? RegionalSettings::Comma() : RegionalSettings::Point();
+        FixedWidthFormatter formatter(settings);
+        for (const double value : values) {
+            const QString context = QStringLiteral("%1 %2").arg(value, 0, 'g', 17).arg(comma ? "comma" : "point");
+            // The amount, then the third party, each in a line of its own, so
+            // that one too long for its field does not hide the other.
+            FlatFileRecord amount = Example();
+            amount.debit.reset();
+            amount.credit = value;
+            FlatFileRecord number = Example();
+            number.thirdParty = value;
+            for (const bool isAmount : {true, false}) {
+                const QString general = isAmount ? FormatFloat(QStringLiteral("0.00"), value, settings)
+                                                 : FloatToStr(value, settings);
+                try {
+                    formatter.Line(isAmount ? amount : number);
+                } catch (const Exception &) {
+                    QVERIFY2(general.size() > 12, qPrintable(context + QStringLiteral(" refused: ") + general));
+                    continue;
+                }
+                const QStringView written = isAmount ? formatter.FieldText(&FlatFileRecord::credit)
+                                                     : formatter.FieldText(&FlatFileRecord::thirdParty);
+                QCOMPARE(written.toString(), general.rightJustified(12, u'0'));
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TstFlatFileLine)
