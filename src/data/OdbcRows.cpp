@@ -54,6 +54,24 @@ TReadAs ReadAsOf(SQLSMALLINT sqlType)
     }
 }
 
+// How a result's column reads, and its declared size (in characters for a
+// text); a column the driver cannot describe reads as a text of no size.
+struct TColumnShape
+{
+    TReadAs readAs = TReadAs::Text;
+    SQLULEN size = 0;
+    bool described = false;
+};
+
+TColumnShape ShapeOf(SQLHSTMT statement, SQLUSMALLINT column)
+{
+    SQLSMALLINT type = SQL_UNKNOWN_TYPE, nameLength = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (!SQL_SUCCEEDED(SQLDescribeColW(statement, column, nullptr, 0, &nameLength, &type, &size, &digits, &nullable)))
+        return {};
+    return {ReadAsOf(type), size, true};
+}
+
 // A timestamp as the server keeps it, without a zone: read as written, not
 // through the local time of this machine (where a time that a change of the
 // clocks skips would move). The fraction is in nanoseconds; the runtime
@@ -79,12 +97,8 @@ public:
     {
         SQLSMALLINT columns = 0;
         SQLNumResultCols(statement, &columns);
-        for (SQLUSMALLINT c = 1; c <= columns; ++c) {
-            SQLSMALLINT type = SQL_UNKNOWN_TYPE, nameLength = 0, digits = 0, nullable = 0;
-            SQLULEN size = 0;
-            SQLDescribeColW(statement, c, nullptr, 0, &nameLength, &type, &size, &digits, &nullable);
-            m_readAs.push_back(ReadAsOf(type));
-        }
+        for (SQLUSMALLINT c = 1; c <= columns; ++c)
+            m_readAs.push_back(ShapeOf(statement, c).readAs);
     }
 
     Variant Value(int column) override
@@ -208,12 +222,12 @@ public:
     bool Bind(int columns)
     {
         for (SQLUSMALLINT c = 1; c <= columns; ++c) {
-            SQLSMALLINT type = SQL_UNKNOWN_TYPE, nameLength = 0, digits = 0, nullable = 0;
-            SQLULEN size = 0;
-            if (!SQL_SUCCEEDED(SQLDescribeColW(m_statement, c, nullptr, 0, &nameLength, &type, &size, &digits, &nullable)))
+            const TColumnShape shape = ShapeOf(m_statement, c);
+            if (!shape.described)
                 return false;
+            const SQLULEN size = shape.size;
             Bound column;
-            column.readAs = ReadAsOf(type);
+            column.readAs = shape.readAs;
             switch (column.readAs) {
             case TReadAs::Integer: column.Fixed<SQLINTEGER>(SQL_C_SLONG); break;
             case TReadAs::BigInt: column.Fixed<SQLBIGINT>(SQL_C_SBIGINT); break;
