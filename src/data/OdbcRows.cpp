@@ -225,7 +225,6 @@ public:
             const TColumnShape shape = ShapeOf(m_statement, c);
             if (!shape.described)
                 return false;
-            const SQLULEN size = shape.size;
             Bound column;
             column.readAs = shape.readAs;
             switch (column.readAs) {
@@ -236,11 +235,11 @@ public:
             case TReadAs::Time: column.Fixed<SQL_TIME_STRUCT>(SQL_C_TYPE_TIME); break;
             case TReadAs::Moment: column.Fixed<SQL_TIMESTAMP_STRUCT>(SQL_C_TYPE_TIMESTAMP); break;
             case TReadAs::Text:
-                if (size == 0 || size > kLongestBoundText)
+                if (shape.size == 0 || shape.size > kLongestBoundText)
                     return false;
                 // The declared length in characters, each of one or two
                 // UTF-16 units, and the NUL the driver ends a text with.
-                column.Buffer(SQL_C_WCHAR, SQLLEN((2 * size + 1) * sizeof(SQLWCHAR)));
+                column.Buffer(SQL_C_WCHAR, SQLLEN((2 * shape.size + 1) * sizeof(SQLWCHAR)));
                 break;
             case TReadAs::Bytes: return false;
             }

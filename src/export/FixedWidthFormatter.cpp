@@ -26,21 +26,19 @@ void BlankControlCharacters(QString &line)
     }
 }
 
-// A whole number below 10^15 written into `out`, as FloatToStr writes it,
-// with the decimal separator and two zeros after it for an amount, as the
-// picture "0.00" writes it; false for any other number. Most amounts of a
-// payroll are whole, and this way they cost no rounding and no allocation.
-bool WriteWhole(double value, bool amount, QChar decimalSeparator, QString &out)
+// A whole amount below 10^15 written into `out` as the picture "0.00"
+// writes it: its digits, the decimal separator and two zeros; false for any
+// other amount. Most amounts of a payroll are whole, and this way they cost
+// no rounding and no allocation.
+bool WriteWholeAmount(double value, QChar decimalSeparator, QString &out)
 {
     if (!(std::fabs(value) < 1e15) || value != std::trunc(value))
         return false;
     char digits[24];
     const char *end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(value)).ptr;
     out = QLatin1String(digits, end);
-    if (amount) {
-        out += decimalSeparator;
-        out += u"00";
-    }
+    out += decimalSeparator;
+    out += u"00";
     return true;
 }
 
@@ -79,8 +77,10 @@ QStringView FixedWidthFormatter::ValueText(const FlatFileField &field, const Fla
             return amount ? QStringView(kAmountPicture) : QStringView(u"0");
         if (!std::isfinite(*value))
             Refuse(field, record, QStringLiteral("no es un Número"), FloatToStr(*value, m_settings));
-        if (!WriteWhole(*value, amount, m_settings.DecimalSeparator, scratch))
-            scratch = amount ? FormatFloat(kAmountPicture, *value, m_settings) : FloatToStr(*value, m_settings);
+        if (!amount)
+            scratch = FloatToStr(*value, m_settings);
+        else if (!WriteWholeAmount(*value, m_settings.DecimalSeparator, scratch))
+            scratch = FormatFloat(kAmountPicture, *value, m_settings);
         break;
     }
     }

@@ -205,9 +205,9 @@ void TstFlatFileLine::writtenTextOfTheAmounts()
     QCOMPARE(formatter.FieldText(&FlatFileRecord::credit), u"0000000-5.25");
 }
 
-// Whole numbers take a shorter way than the others: each number's field text
-// must be what FormatFloat's "0.00" (the amounts) and FloatToStr (the third
-// party) write, wherever the shorter way stops.
+// Whole amounts take a shorter way than the others: each amount's field text
+// must be what FormatFloat's "0.00" writes, and the third party's what
+// FloatToStr writes, wherever the shorter way stops.
 void TstFlatFileLine::numbersAsTheGeneralFormatsWriteThem()
 {
     const double values[] = {0.0, -0.0, 1.0, -1.0, 7.0, 100.0, -250000.0, 1486895.0, 12345678.0, -1234567.0,
