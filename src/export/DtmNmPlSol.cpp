@@ -467,7 +467,7 @@ void TDtmNmPlSol::ProcesarLinea()
 
     r.costCentre = in.ccoRela->AsString();
     r.relatedName = CampoRelacionado(relatedKind, StrToInt(in.camRela->AsString()));
-    gTxArcData.WriteLn(in.formatter->Line(r));
+    gTxArcData.WriteEncodedLn(in.formatter->EncodedLine(r, gTxArcData.CodePage()));
 }
 
 TDtmNmPlSol::SetUpAccount TDtmNmPlSol::FindSetUpAccount(const QString &account, const Variant &code)

@@ -1,11 +1,14 @@
 #include "export/FixedWidthFormatter.h"
 
+#include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/FixedWidth.h"
 #include "platform/NumberFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -26,20 +29,35 @@ void BlankControlCharacters(QString &line)
     }
 }
 
-// A whole amount below 10^15 written into `out` as the picture "0.00"
-// writes it: its digits, the decimal separator and two zeros; false for any
-// other amount. Most amounts of a payroll are whole, and this way they cost
-// no rounding and no allocation.
-bool WriteWholeAmount(double value, QChar decimalSeparator, QString &out)
+// The digits of a whole number below 10^15 at `out`, which has room for
+// 24, and their end; nullptr for any other number. Most numbers of a
+// payroll's lines are whole, and this way they cost no rounding and no
+// allocation.
+char *WholeDigits(double value, char *out)
 {
     if (!(std::fabs(value) < 1e15) || value != std::trunc(value))
-        return false;
+        return nullptr;
+    return std::to_chars(out, out + 24, static_cast<int64_t>(value)).ptr;
+}
+
+// A whole amount below 10^15 written into `out` as the picture "0.00"
+// writes it: its digits, the decimal separator and two zeros; false for any
+// other amount.
+bool WriteWholeAmount(double value, QChar decimalSeparator, QString &out)
+{
     char digits[24];
-    const char *end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(value)).ptr;
+    const char *end = WholeDigits(value, digits);
+    if (!end)
+        return false;
     out = QLatin1String(digits, end);
     out += decimalSeparator;
     out += u"00";
     return true;
+}
+
+bool SurrogateAtEdge(const QString &text)
+{
+    return !text.isEmpty() && (text.front().isLowSurrogate() || text.back().isHighSurrogate());
 }
 
 } // namespace
@@ -47,6 +65,10 @@ bool WriteWholeAmount(double value, QChar decimalSeparator, QString &out)
 FixedWidthFormatter::FixedWidthFormatter(const TFormatSettings &settings)
     : m_settings(settings)
 {
+    const char16_t separator = settings.DecimalSeparator.unicode();
+    if (separator >= 0x20 && separator < 0x7F)
+        m_asciiSeparator = static_cast<char>(separator);
+    m_asciiAt.fill({-1, 0});
     m_line.reserve(2 * kFlatFileLineWidth);
 }
 
@@ -87,49 +109,180 @@ QStringView FixedWidthFormatter::ValueText(const FlatFileField &field, const Fla
     return scratch;
 }
 
-const QString &FixedWidthFormatter::Line(const FlatFileRecord &record)
+const QString &FixedWidthFormatter::Written(size_t i, const FlatFileRecord &record)
 {
     using FixedWidth::Align;
     using FixedWidth::Keep;
-    // Each field's piece first, in the fields' order, so that the first
-    // field to refuse its value is the one named; then the line is sized
-    // once and the pieces copied in.
-    std::array<FixedWidth::Piece, kFlatFileFields.size()> pieces;
-    qsizetype size = 0;
-    for (size_t i = 0; i < kFlatFileFields.size(); ++i) {
-        const FlatFileField &field = kFlatFileFields[i];
-        const QStringView text = ValueText(field, record, m_scratch[i]);
-        switch (field.fit) {
-        case FieldFit::None: pieces[i] = {text}; break;
-        case FieldFit::LeftKeepEnd: pieces[i] = FixedWidth::Fitted(text, field.width, Align::Left, Keep::End); break;
-        case FieldFit::RightOrRefuse: {
-            const qsizetype length = FixedWidth::WrittenLength(text);
-            if (length > field.width)
-                Refuse(field, record, QStringLiteral("no Cabe en los %1 Caracteres del Campo").arg(field.width), text);
-            pieces[i] = FixedWidth::Filled(text, length, field.width, Align::Right);
-            break;
-        }
-        }
-        size += pieces[i].Size();
+    const FlatFileField &field = kFlatFileFields[i];
+    const QStringView text = ValueText(field, record, m_scratch[i]);
+    FixedWidth::Piece piece;
+    switch (field.fit) {
+    case FieldFit::None: piece = {text}; break;
+    case FieldFit::LeftKeepEnd: piece = FixedWidth::Fitted(text, field.width, Align::Left, Keep::End); break;
+    case FieldFit::RightOrRefuse: {
+        const qsizetype length = FixedWidth::WrittenLength(text);
+        if (length > field.width)
+            Refuse(field, record, QStringLiteral("no Cabe en los %1 Caracteres del Campo").arg(field.width), text);
+        piece = FixedWidth::Filled(text, length, field.width, Align::Right);
+        break;
     }
-    // The line keeps its room from line to line: resizing it allocates nothing.
-    m_line.resize(size);
-    char16_t *const begin = reinterpret_cast<char16_t *>(m_line.data());
-    char16_t *out = begin;
-    for (size_t i = 0; i < kFlatFileFields.size(); ++i) {
-        m_spans[i] = {out - begin, pieces[i].Size()};
-        out = pieces[i].WriteTo(out, kFlatFileFields[i].fill);
     }
-    BlankControlCharacters(m_line);
+    // Each field's text keeps its room from line to line: resizing it
+    // allocates nothing.
+    QString &written = m_written[i];
+    m_asciiAt[i].first = -1;
+    written.resize(piece.Size());
+    piece.WriteTo(reinterpret_cast<char16_t *>(written.data()), field.fill);
+    BlankControlCharacters(written);
+    return written;
+}
+
+const QString &FixedWidthFormatter::Line(const FlatFileRecord &record)
+{
+    // The fields in their order, so that the first field to refuse its
+    // value is the one named.
+    m_line.resize(0);
+    for (size_t i = 0; i < kFlatFileFields.size(); ++i)
+        m_line += Written(i, record);
     return m_line;
+}
+
+const FixedWidthFormatter::EncodedText &FixedWidthFormatter::Encoded(size_t i, const FlatFileRecord &record,
+                                                                     const TCodePage &page)
+{
+    const FlatFileField &field = kFlatFileFields[i];
+    std::unique_ptr<EncodedTexts> &texts = m_encodedTexts[i];
+    if (!texts)
+        texts = std::make_unique<EncodedTexts>();
+    // A constant has one slot; a text the slot of its data.
+    const QString *text = field.format == FieldFormat::Text ? &(record.*std::get<QString FlatFileRecord::*>(field.value))
+                                                           : nullptr;
+    const auto data = text ? reinterpret_cast<uintptr_t>(text->constData()) : 0;
+    EncodedText &slot = (*texts)[((data >> 4) ^ (data >> 10)) & (kEncodedSlots - 1)];
+    // A text's own data, which the slot then holds, cannot change or move
+    // while the slot holds it: the same data is the same text. Data the
+    // text does not own (a literal's, a buffer's) is copied and compared.
+    const bool ownData = text && text->data_ptr().isMutable();
+    if (slot.filled) {
+        if (!text)
+            return slot;
+        if (ownData ? slot.text.constData() == text->constData() && slot.text.size() == text->size()
+                    : slot.text == *text)
+            return slot;
+    }
+    const QString &written = Written(i, record);
+    slot.text = !text ? QString() : ownData ? *text : QString(text->constData(), text->size());
+    slot.bytes.resize(0);
+    page.Encode(written, slot.bytes);
+    slot.surrogateAtEdge = SurrogateAtEdge(written);
+    slot.filled = true;
+    return slot;
+}
+
+char *FixedWidthFormatter::Room(qsizetype size)
+{
+    if (m_used + size > m_bytes.size())
+        m_bytes.resize(std::max(2 * m_bytes.size(), m_used + size));
+    char *at = m_bytes.data() + m_used;
+    m_used += size;
+    return at;
+}
+
+void FixedWidthFormatter::Append(QByteArrayView bytes)
+{
+    std::copy_n(bytes.data(), bytes.size(), Room(bytes.size()));
+}
+
+bool FixedWidthFormatter::AppendWholeNumber(size_t i, const FlatFileRecord &record)
+{
+    const FlatFileField &field = kFlatFileFields[i];
+    if (field.fit == FieldFit::LeftKeepEnd || field.fill < 0x20 || field.fill >= 0x7F)
+        return false;
+    char text[32];
+    char *end = text;
+    if (field.format == FieldFormat::Integer) {
+        end = std::to_chars(text, text + sizeof text, record.*std::get<int16_t FlatFileRecord::*>(field.value)).ptr;
+    } else {
+        const std::optional<double> &value = record.*std::get<std::optional<double> FlatFileRecord::*>(field.value);
+        const bool amount = field.format == FieldFormat::Amount;
+        if (!value) {
+            const std::string_view none = amount ? "0.00" : "0";
+            end = std::copy(none.begin(), none.end(), text);
+        } else {
+            end = WholeDigits(*value, text);
+            if (!end)
+                return false;
+            if (amount) {
+                *end++ = m_asciiSeparator;
+                *end++ = '0';
+                *end++ = '0';
+            }
+        }
+    }
+    const qsizetype length = end - text;
+    qsizetype fill = 0;
+    if (field.fit == FieldFit::RightOrRefuse) {
+        // The general way names the field it does not fit.
+        if (length > field.width)
+            return false;
+        fill = field.width - length;
+    }
+    char *out = Room(fill + length);
+    std::fill_n(out, fill, static_cast<char>(field.fill));
+    std::copy_n(text, length, out + fill);
+    // Its text is made only if it is asked for.
+    if (field.format != FieldFormat::Integer)
+        m_asciiAt[i] = {out - m_bytes.constData(), fill + length};
+    return true;
+}
+
+QByteArrayView FixedWidthFormatter::EncodedLine(const FlatFileRecord &record, const TCodePage &page)
+{
+    if (m_page != &page || m_pageNumber != page.Number()) {
+        for (std::unique_ptr<EncodedTexts> &texts : m_encodedTexts)
+            texts.reset();
+        m_page = &page;
+        m_pageNumber = page.Number();
+    }
+    m_used = 0;
+    // Digits, a sign and an ASCII separator are their own bytes in such a page.
+    const bool asciiNumbers = page.KeepsAscii() && m_asciiSeparator != 0;
+    bool surrogateAtEdge = false;
+    for (size_t i = 0; i < kFlatFileFields.size(); ++i) {
+        const FieldFormat format = kFlatFileFields[i].format;
+        if (format == FieldFormat::Text || format == FieldFormat::Constant) {
+            const EncodedText &encoded = Encoded(i, record, page);
+            Append(encoded.bytes);
+            surrogateAtEdge = surrogateAtEdge || encoded.surrogateAtEdge;
+        } else if (!asciiNumbers || !AppendWholeNumber(i, record)) {
+            const QString &written = Written(i, record);
+            m_encoded.resize(0);
+            page.Encode(written, m_encoded);
+            Append(m_encoded);
+            surrogateAtEdge = surrogateAtEdge || SurrogateAtEdge(written);
+        }
+    }
+    // Rare enough to take the whole line's way.
+    if (surrogateAtEdge) {
+        m_encoded.resize(0);
+        page.Encode(Line(record), m_encoded);
+        m_used = 0;
+        Append(m_encoded);
+    }
+    return QByteArrayView(m_bytes.constData(), m_used);
 }
 
 QStringView FixedWidthFormatter::FieldText(std::optional<double> FlatFileRecord::*member) const
 {
     for (size_t i = 0; i < kFlatFileFields.size(); ++i) {
         const auto *shown = std::get_if<std::optional<double> FlatFileRecord::*>(&kFlatFileFields[i].value);
-        if (shown && *shown == member)
-            return QStringView(m_line).mid(m_spans[i].first, m_spans[i].second);
+        if (!shown || *shown != member)
+            continue;
+        if (const auto [at, length] = m_asciiAt[i]; at >= 0) {
+            m_written[i] = QLatin1String(m_bytes.constData() + at, length);
+            m_asciiAt[i].first = -1;
+        }
+        return m_written[i];
     }
     return {};
 }

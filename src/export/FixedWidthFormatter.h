@@ -3,10 +3,15 @@
 #include "export/FlatFileLine.h"
 #include "platform/FormatSettings.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <array>
+#include <memory>
 #include <utility>
+
+class TCodePage;
 
 // Builds the fixed-width line of a record, field by field, as the field
 // table says. Widths count the characters the code page writes. A value its
@@ -20,6 +25,10 @@ public:
     // The line of `record`; an Exception naming the field and the account
     // when a field refuses its value.
     const QString &Line(const FlatFileRecord &record);
+    // The bytes of Line(record) in `page`, valid until the next call. A
+    // text field's piece is fitted and encoded once per text the records
+    // hand it (an account, a cost centre, a name), not once per line.
+    QByteArrayView EncodedLine(const FlatFileRecord &record, const TCodePage &page);
     // The text the last line gave the field that shows `member`.
     QStringView FieldText(std::optional<double> FlatFileRecord::*member) const;
 
@@ -28,12 +37,53 @@ private:
     // `scratch` when it is not one the record holds; an Exception when a
     // number is not finite.
     QStringView ValueText(const FlatFileField &field, const FlatFileRecord &record, QString &scratch);
+    // Field `i` of `record` as the line holds it, fitted and filled, with
+    // its control characters blanked; an Exception when it refuses.
+    const QString &Written(size_t i, const FlatFileRecord &record);
     [[noreturn]] static void Refuse(const FlatFileField &field, const FlatFileRecord &record, const QString &reason,
                                     QStringView text);
 
+    // The bytes of a text field's piece for one text of the records, kept
+    // while the slot holds that text: holding it keeps its data where it is,
+    // so the same data is the same text.
+    struct EncodedText
+    {
+        QString text;
+        QByteArray bytes;
+        // A surrogate at either end could pair with the next field's or the
+        // last field's, which encoding the whole line reads as one character.
+        bool surrogateAtEdge = false;
+        bool filled = false;
+    };
+    static constexpr size_t kEncodedSlots = 64;
+    using EncodedTexts = std::array<EncodedText, kEncodedSlots>;
+    const EncodedText &Encoded(size_t i, const FlatFileRecord &record, const TCodePage &page);
+    // Field `i`, a number, appended to m_bytes in ASCII as Written writes
+    // it, when it is none or whole and fits; false for any other value,
+    // which takes the general way.
+    bool AppendWholeNumber(size_t i, const FlatFileRecord &record);
+    // `size` more bytes at the end of the encoded line: their start.
+    char *Room(qsizetype size);
+    void Append(QByteArrayView bytes);
+
     TFormatSettings m_settings;
+    // The decimal separator when it is a printable ASCII character, else 0.
+    char m_asciiSeparator = 0;
     // The texts of the fields written from numbers, one each.
     std::array<QString, kFlatFileFields.size()> m_scratch;
+    // Each field's text in the last line (see m_asciiAt).
+    mutable std::array<QString, kFlatFileFields.size()> m_written;
     QString m_line;
-    std::array<std::pair<qsizetype, qsizetype>, kFlatFileFields.size()> m_spans{};
+    const TCodePage *m_page = nullptr;
+    int m_pageNumber = 0;
+    std::array<std::unique_ptr<EncodedTexts>, kFlatFileFields.size()> m_encodedTexts;
+    // The encoded line: its first m_used bytes. Its room is kept from line
+    // to line.
+    QByteArray m_bytes;
+    qsizetype m_used = 0;
+    // A field's text encoded on its own.
+    QByteArray m_encoded;
+    // Where m_bytes holds a field's text in ASCII, when m_written does not
+    // hold it yet: its start (-1 for none) and length.
+    mutable std::array<std::pair<qsizetype, qsizetype>, kFlatFileFields.size()> m_asciiAt{};
 };

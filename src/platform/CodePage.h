@@ -18,6 +18,8 @@ public:
     static int AnsiCodePage();
 
     int Number() const { return m_number; }
+    // Every ASCII character is its own byte.
+    bool KeepsAscii() const { return m_keepsAscii; }
     void Encode(const QString &text, QByteArray &out) const;
     QByteArray Encode(const QString &text) const;
     // True when every character of the text has a byte in the page.
@@ -31,7 +33,7 @@ private:
     static constexpr qsizetype AsciiRun = 8;
 
     int m_number;
-    // Every ASCII character is its own byte (all of the Windows pages).
+    // All of the Windows pages do.
     bool m_keepsAscii = false;
     std::array<char16_t, 256> m_toUnicode{};
     std::array<uint8_t, 65536> m_fromUnicode{}; // 0 = unmappable (byte 0 only for U+0000)

@@ -62,10 +62,15 @@ void TTextFile::Append()
     Open(QIODevice::WriteOnly | QIODevice::Append, false);
 }
 
-void TTextFile::Write(const QString &text)
+void TTextFile::CheckOpen() const
 {
     if (!IsOpen())
         throw EInOutError(QStringLiteral("File not open for output: '%1'").arg(m_path));
+}
+
+void TTextFile::Write(const QString &text)
+{
+    CheckOpen();
     m_codePage->Encode(text, m_buffer);
     if (m_buffer.size() >= FlushThreshold)
         Flush();
@@ -74,9 +79,27 @@ void TTextFile::Write(const QString &text)
 void TTextFile::WriteLn(const QString &text)
 {
     Write(text);
+    EndLine();
+}
+
+void TTextFile::EndLine()
+{
     m_buffer.append("\r\n", 2);
     if (m_buffer.size() >= FlushThreshold)
         Flush();
+}
+
+const TCodePage &TTextFile::CodePage() const
+{
+    CheckOpen();
+    return *m_codePage;
+}
+
+void TTextFile::WriteEncodedLn(QByteArrayView bytes)
+{
+    CheckOpen();
+    m_buffer.append(bytes);
+    EndLine();
 }
 
 void TTextFile::Flush()

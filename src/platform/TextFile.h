@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 
+#include <QByteArrayView>
 #include <QFileDevice>
 #include <QString>
 #include <memory>
@@ -36,6 +37,11 @@ public:
 
     void Write(const QString &text);
     void WriteLn(const QString &text = QString());
+    // The page the open file writes in, for a writer that encodes its own
+    // lines; an EInOutError when the file is not open.
+    const TCodePage &CodePage() const;
+    // A line already in the file's page, and the line end.
+    void WriteEncodedLn(QByteArrayView bytes);
     // Writes what is buffered to the file now.
     void Flush();
     // Writes what is buffered and closes; closing a closed file fails.
@@ -47,6 +53,8 @@ public:
 private:
     void Open(QIODevice::OpenMode mode, bool replacing);
     [[noreturn]] void Fail(const QString &what) const;
+    void CheckOpen() const;
+    void EndLine();
 
     QString m_path;
     int m_codePageNumber = 0;

@@ -53,6 +53,7 @@ private slots:
     void refusedValues();
     void writtenTextOfTheAmounts();
     void numbersAsTheGeneralFormatsWriteThem();
+    void encodedLinesFollowTheirRecords();
 };
 
 void TstFlatFileLine::fieldsOfTheLayout()
@@ -138,6 +139,18 @@ void TstFlatFileLine::lineOfARecord_data()
     // 21 characters written: the first pair goes whole, the second stays.
     QTest::newRow("a cut between two pairs")
         << r << QString(kExample).replace(73, 20, QStringLiteral("\U0001D11EABCDEFGHIJKLMNOPQRS")) << false;
+    r = Example();
+    r.account = QStringLiteral("CAÑA€ÁRBOL");
+    QTest::newRow("letters some pages lack") << r << QString(kExample).replace(11, 12, QStringLiteral("CAÑA€ÁRBOL  "))
+                                             << false;
+    // The halves of one character in two fields: the line is written as
+    // that one character, as its text has it.
+    r = Example();
+    const QString pair = QStringLiteral("\U0001D11E");
+    r.date = QStringLiteral("31 ene 2023") + pair.front();
+    r.account = pair.back() + QStringLiteral("1050601");
+    QTest::newRow("a pair across two fields")
+        << r << QString(kExample).replace(0, 23, r.date + r.account + QStringLiteral("    ")) << false;
 }
 
 void TstFlatFileLine::lineOfARecord()
@@ -150,6 +163,12 @@ void TstFlatFileLine::lineOfARecord()
     QCOMPARE(written, line);
     const int width = record.thirdPartyType.isEmpty() ? kFlatFileLineWidth - 3 : kFlatFileLineWidth;
     QCOMPARE(TCodePage::Get(1252)->Encode(written).size(), width);
+    // The encoded line is the line in the page's bytes, in a page that has
+    // the record's characters and in one that has not.
+    for (const int number : {1252, 1251}) {
+        const std::shared_ptr<const TCodePage> page = TCodePage::Get(number);
+        QCOMPARE(formatter.EncodedLine(record, *page).toByteArray(), page->Encode(line));
+    }
 }
 
 void TstFlatFileLine::refusedValues_data()
@@ -205,9 +224,10 @@ void TstFlatFileLine::writtenTextOfTheAmounts()
     QCOMPARE(formatter.FieldText(&FlatFileRecord::credit), u"0000000-5.25");
 }
 
-// Whole amounts take a shorter way than the others: each amount's field text
-// must be what FormatFloat's "0.00" writes, and the third party's what
-// FloatToStr writes, wherever the shorter way stops.
+// Whole amounts take a shorter way than the others, and whole numbers another
+// one in the encoded line: each amount's field text must be what
+// FormatFloat's "0.00" writes, and the third party's what FloatToStr writes,
+// wherever the shorter ways stop.
 void TstFlatFileLine::numbersAsTheGeneralFormatsWriteThem()
 {
     const double values[] = {0.0, -0.0, 1.0, -1.0, 7.0, 100.0, -250000.0, 1486895.0, 12345678.0, -1234567.0,
@@ -215,11 +235,15 @@ void TstFlatFileLine::numbersAsTheGeneralFormatsWriteThem()
                              0.004, 0.005, -0.005, 1.005, 2.675, 1486895.25, 999999999.995, 1234567.4999999999,
                              std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), std::nextafter(1e15, 0.0),
                              4503599627370495.5, std::ldexp(1.0, -1074)};
-    for (const bool comma : {false, true}) {
-        const TFormatSettings settings = comma ? RegionalSettings::Comma() : RegionalSettings::Point();
+    const std::shared_ptr<const TCodePage> page = TCodePage::Get(1252);
+    // A point, a comma, and a separator outside ASCII, which the encoded
+    // line does not write on its own.
+    for (const QChar separator : {u'.', u',', u'\u00B7'}) {
+        TFormatSettings settings = RegionalSettings::Point();
+        settings.DecimalSeparator = separator;
         FixedWidthFormatter formatter(settings);
         for (const double value : values) {
-            const QString context = QStringLiteral("%1 %2").arg(value, 0, 'g', 17).arg(comma ? "comma" : "point");
+            const QString context = QStringLiteral("%1 %2").arg(value, 0, 'g', 17).arg(separator);
             // The amount, then the third party, each in a line of its own, so
             // that one too long for its field does not hide the other.
             FlatFileRecord amount = Example();
@@ -239,7 +263,58 @@ void TstFlatFileLine::numbersAsTheGeneralFormatsWriteThem()
                 const QStringView written = isAmount ? formatter.FieldText(&FlatFileRecord::credit)
                                                      : formatter.FieldText(&FlatFileRecord::thirdParty);
                 QCOMPARE(written.toString(), general.rightJustified(12, u'0'));
+                // The encoded line takes its own way for whole numbers.
+                const FlatFileRecord &record = isAmount ? amount : number;
+                const QByteArray line = page->Encode(formatter.Line(record));
+                QCOMPARE(formatter.EncodedLine(record, *page).toByteArray(), line);
+                const QStringView encodedWritten = isAmount ? formatter.FieldText(&FlatFileRecord::credit)
+                                                            : formatter.FieldText(&FlatFileRecord::thirdParty);
+                QCOMPARE(encodedWritten.toString(), general.rightJustified(12, u'0'));
             }
+        }
+    }
+}
+
+// The encoded line keeps each text field's bytes for the texts it has seen:
+// a record's text changed in any way must give its new bytes.
+void TstFlatFileLine::encodedLinesFollowTheirRecords()
+{
+    const std::shared_ptr<const TCodePage> page = TCodePage::Get(1252);
+    FixedWidthFormatter formatter(RegionalSettings::Point());
+    FlatFileRecord r = Example();
+    QChar raw[] = {u'1', u'0', u'1'};
+    // Against a formatter that has seen no text before.
+    const auto same = [&] {
+        FixedWidthFormatter fresh(RegionalSettings::Point());
+        return formatter.EncodedLine(r, *page).toByteArray() == page->Encode(fresh.Line(r));
+    };
+    QVERIFY2(same(), "first line");
+    QVERIFY2(same(), "the same record again");
+    r.account[0] = u'9';
+    QVERIFY2(same(), "a text changed where it is");
+    const QString other = QStringLiteral("51050601");
+    r.account = other;
+    QVERIFY2(same(), "the same text in another string");
+    r.account = QStringLiteral("2370");
+    QVERIFY2(same(), "a literal");
+    r.costCentre = QString::fromRawData(raw, 3);
+    QVERIFY2(same(), "text of a buffer not its own");
+    raw[2] = u'9';
+    QVERIFY2(same(), "that buffer changed");
+    r.relatedName.clear();
+    QVERIFY2(same(), "no name");
+    r.relatedName = QStringLiteral("VENTAS");
+    r.thirdPartyType = QStringLiteral("CC ");
+    r.separator = QStringLiteral("0");
+    QVERIFY2(same(), "other type and separator");
+    // Many accounts in turn: texts that share a slot of the formatter.
+    QStringList accounts;
+    for (int i = 0; i < 300; ++i)
+        accounts << QString::number(51050600 + i);
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &account : std::as_const(accounts)) {
+            r.account = account;
+            QVERIFY2(same(), "an account of many");
         }
     }
 }

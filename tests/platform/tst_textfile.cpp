@@ -96,9 +96,13 @@ void TestTextFile::linesEndInCrLf()
     f.WriteLn(QStringLiteral("dos"));
     f.WriteLn();
     f.WriteLn(QStringLiteral("tres"));
+    // A line already in the page's bytes goes as it is, between the others.
+    f.WriteEncodedLn(f.CodePage().Encode(QStringLiteral("cuatro ñ")));
+    f.WriteLn(QStringLiteral("cinco"));
     f.Close();
     QVERIFY(!f.IsOpen());
-    QCOMPARE(ReadAll(FilePath(QStringLiteral("plano"))), QByteArray("uno\r\ndos\r\n\r\ntres\r\n"));
+    QCOMPARE(ReadAll(FilePath(QStringLiteral("plano"))),
+             QByteArray("uno\r\ndos\r\n\r\ntres\r\ncuatro \xF1\r\ncinco\r\n"));
 }
 
 void TestTextFile::writePiecesOfALine()
@@ -333,6 +337,8 @@ void TestTextFile::misuseRaises()
     TTextFile f;
     f.Assign(FilePath(QStringLiteral("uso")));
     QVERIFY_THROWS_EXCEPTION(EInOutError, f.Write(QStringLiteral("sin abrir")));
+    QVERIFY_THROWS_EXCEPTION(EInOutError, f.WriteEncodedLn("sin abrir"));
+    QVERIFY_THROWS_EXCEPTION(EInOutError, f.CodePage());
     QVERIFY_THROWS_EXCEPTION(EInOutError, f.Close());
     f.Rewrite();
     f.WriteLn(QStringLiteral("x"));
