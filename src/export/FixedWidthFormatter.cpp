@@ -30,9 +30,8 @@ void BlankControlCharacters(QString &line)
 }
 
 // The digits of a whole number below 10^15 at `out`, which has room for
-// 24, and their end; nullptr for any other number. Most numbers of a
-// payroll's lines are whole, and this way they cost no rounding and no
-// allocation.
+// 24, and their end, as FloatToStr writes them; nullptr for any other
+// number.
 char *WholeDigits(double value, char *out)
 {
     if (!(std::fabs(value) < 1e15) || value != std::trunc(value))
@@ -40,19 +39,51 @@ char *WholeDigits(double value, char *out)
     return std::to_chars(out, out + 24, static_cast<int64_t>(value)).ptr;
 }
 
-// A whole amount below 10^15 written into `out` as the picture "0.00"
-// writes it: its digits, the decimal separator and two zeros; false for any
-// other amount.
-bool WriteWholeAmount(double value, QChar decimalSeparator, QString &out)
+// The text the picture "0.00" gives an amount below 10^15 whose shortest
+// decimal form has at most two decimals, at `out`, which has room for 32,
+// and its end; nullptr for any other amount. Such are nearly all of a
+// payroll's amounts, and they need no rounding: their digits are written
+// as the shortest form has them, as the picture would.
+char *AmountText(double value, char separator, char *out)
 {
+    if (!(std::fabs(value) < 1e15))
+        return nullptr;
+    char *p = out;
+    if (value == std::trunc(value)) {
+        // -0 is written as 0, with no sign.
+        p = std::to_chars(p, p + 24, static_cast<int64_t>(value)).ptr;
+        *p++ = separator;
+        *p++ = '0';
+        *p++ = '0';
+        return p;
+    }
+    char shortest[32];
+    const char *end = std::to_chars(shortest, shortest + sizeof shortest, std::fabs(value), std::chars_format::scientific).ptr;
+    const char *e = std::find(static_cast<const char *>(shortest), end, 'e');
     char digits[24];
-    const char *end = WholeDigits(value, digits);
-    if (!end)
-        return false;
-    out = QLatin1String(digits, end);
-    out += decimalSeparator;
-    out += u"00";
-    return true;
+    int count = 0;
+    for (const char *c = shortest; c < e; ++c) {
+        if (*c != '.')
+            digits[count++] = *c;
+    }
+    while (count > 0 && digits[count - 1] == '0')
+        --count;
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+    const int integerDigits = exponent + 1;
+    if (count - integerDigits > 2)
+        return nullptr;
+    const auto digitAt = [&](int i) { return i >= 0 && i < count ? digits[i] : '0'; };
+    if (value < 0)
+        *p++ = '-';
+    if (integerDigits <= 0)
+        *p++ = '0';
+    for (int i = 0; i < integerDigits; ++i)
+        *p++ = digitAt(i);
+    *p++ = separator;
+    *p++ = digitAt(integerDigits);
+    *p++ = digitAt(integerDigits + 1);
+    return p;
 }
 
 bool SurrogateAtEdge(const QString &text)
@@ -99,10 +130,7 @@ QStringView FixedWidthFormatter::ValueText(const FlatFileField &field, const Fla
             return amount ? QStringView(kAmountPicture) : QStringView(u"0");
         if (!std::isfinite(*value))
             Refuse(field, record, QStringLiteral("no es un Número"), FloatToStr(*value, m_settings));
-        if (!amount)
-            scratch = FloatToStr(*value, m_settings);
-        else if (!WriteWholeAmount(*value, m_settings.DecimalSeparator, scratch))
-            scratch = FormatFloat(kAmountPicture, *value, m_settings);
+        scratch = amount ? FormatFloat(kAmountPicture, *value, m_settings) : FloatToStr(*value, m_settings);
         break;
     }
     }
@@ -154,22 +182,28 @@ const FixedWidthFormatter::EncodedText &FixedWidthFormatter::Encoded(size_t i, c
     std::unique_ptr<EncodedTexts> &texts = m_encodedTexts[i];
     if (!texts)
         texts = std::make_unique<EncodedTexts>();
-    // A constant has one slot; a text the slot of its data.
+    // A constant has one slot; a text one of the slots its data names.
     const QString *text = field.format == FieldFormat::Text ? &(record.*std::get<QString FlatFileRecord::*>(field.value))
                                                            : nullptr;
     const auto data = text ? reinterpret_cast<uintptr_t>(text->constData()) : 0;
-    EncodedText &slot = (*texts)[((data >> 4) ^ (data >> 10)) & (kEncodedSlots - 1)];
+    const size_t home = static_cast<size_t>((data * 0x9E3779B97F4A7C15ULL) >> 40) & (kEncodedSlots - 1);
     // A text's own data, which the slot then holds, cannot change or move
     // while the slot holds it: the same data is the same text. Data the
     // text does not own (a literal's, a buffer's) is copied and compared.
     const bool ownData = text && text->data_ptr().isMutable();
-    if (slot.filled) {
-        if (!text)
-            return slot;
-        if (ownData ? slot.text.constData() == text->constData() && slot.text.size() == text->size()
-                    : slot.text == *text)
-            return slot;
+    EncodedText *free = nullptr;
+    for (size_t way = 0; way < kEncodedWays; ++way) {
+        EncodedText &candidate = (*texts)[(home + way) & (kEncodedSlots - 1)];
+        if (!candidate.filled) {
+            free = free ? free : &candidate;
+            continue;
+        }
+        if (!text || (ownData ? candidate.text.constData() == text->constData() && candidate.text.size() == text->size()
+                              : candidate.text == *text))
+            return candidate;
     }
+    // All taken: the slots of that data take turns.
+    EncodedText &slot = free ? *free : (*texts)[(home + m_evictions++ % kEncodedWays) & (kEncodedSlots - 1)];
     const QString &written = Written(i, record);
     slot.text = !text ? QString() : ownData ? *text : QString(text->constData(), text->size());
     slot.bytes.resize(0);
@@ -193,7 +227,7 @@ void FixedWidthFormatter::Append(QByteArrayView bytes)
     std::copy_n(bytes.data(), bytes.size(), Room(bytes.size()));
 }
 
-bool FixedWidthFormatter::AppendWholeNumber(size_t i, const FlatFileRecord &record)
+bool FixedWidthFormatter::AppendNumber(size_t i, const FlatFileRecord &record)
 {
     const FlatFileField &field = kFlatFileFields[i];
     if (field.fit == FieldFit::LeftKeepEnd || field.fill < 0x20 || field.fill >= 0x7F)
@@ -209,14 +243,9 @@ bool FixedWidthFormatter::AppendWholeNumber(size_t i, const FlatFileRecord &reco
             const std::string_view none = amount ? "0.00" : "0";
             end = std::copy(none.begin(), none.end(), text);
         } else {
-            end = WholeDigits(*value, text);
+            end = amount ? AmountText(*value, m_asciiSeparator, text) : WholeDigits(*value, text);
             if (!end)
                 return false;
-            if (amount) {
-                *end++ = m_asciiSeparator;
-                *end++ = '0';
-                *end++ = '0';
-            }
         }
     }
     const qsizetype length = end - text;
@@ -254,7 +283,7 @@ QByteArrayView FixedWidthFormatter::EncodedLine(const FlatFileRecord &record, co
             const EncodedText &encoded = Encoded(i, record, page);
             Append(encoded.bytes);
             surrogateAtEdge = surrogateAtEdge || encoded.surrogateAtEdge;
-        } else if (!asciiNumbers || !AppendWholeNumber(i, record)) {
+        } else if (!asciiNumbers || !AppendNumber(i, record)) {
             const QString &written = Written(i, record);
             m_encoded.resize(0);
             page.Encode(written, m_encoded);

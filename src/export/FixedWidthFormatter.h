@@ -55,13 +55,16 @@ private:
         bool surrogateAtEdge = false;
         bool filled = false;
     };
-    static constexpr size_t kEncodedSlots = 64;
+    // A text is kept in one of the few slots after the one its data names,
+    // so that texts whose data name the same slot do not evict each other.
+    static constexpr size_t kEncodedSlots = 128;
+    static constexpr size_t kEncodedWays = 4;
     using EncodedTexts = std::array<EncodedText, kEncodedSlots>;
     const EncodedText &Encoded(size_t i, const FlatFileRecord &record, const TCodePage &page);
     // Field `i`, a number, appended to m_bytes in ASCII as Written writes
-    // it, when it is none or whole and fits; false for any other value,
-    // which takes the general way.
-    bool AppendWholeNumber(size_t i, const FlatFileRecord &record);
+    // it, when it is none, whole or (an amount) of cents and fits; false for
+    // any other value, which takes the general way.
+    bool AppendNumber(size_t i, const FlatFileRecord &record);
     // `size` more bytes at the end of the encoded line: their start.
     char *Room(qsizetype size);
     void Append(QByteArrayView bytes);
@@ -77,6 +80,7 @@ private:
     const TCodePage *m_page = nullptr;
     int m_pageNumber = 0;
     std::array<std::unique_ptr<EncodedTexts>, kFlatFileFields.size()> m_encodedTexts;
+    size_t m_evictions = 0;
     // The encoded line: its first m_used bytes. Its room is kept from line
     // to line.
     QByteArray m_bytes;

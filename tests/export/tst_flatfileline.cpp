@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 Q_DECLARE_METATYPE(FlatFileRecord)
 
@@ -224,17 +225,22 @@ void TstFlatFileLine::writtenTextOfTheAmounts()
     QCOMPARE(formatter.FieldText(&FlatFileRecord::credit), u"0000000-5.25");
 }
 
-// Whole amounts take a shorter way than the others, and whole numbers another
-// one in the encoded line: each amount's field text must be what
-// FormatFloat's "0.00" writes, and the third party's what FloatToStr writes,
-// wherever the shorter ways stop.
+// The encoded line writes whole numbers and amounts of cents its own way:
+// each amount's field text must be what FormatFloat's "0.00" writes, and
+// the third party's what FloatToStr writes, wherever that way stops.
 void TstFlatFileLine::numbersAsTheGeneralFormatsWriteThem()
 {
     const double values[] = {0.0, -0.0, 1.0, -1.0, 7.0, 100.0, -250000.0, 1486895.0, 12345678.0, -1234567.0,
                              999999999999.0, 99999999999999.0, 999999999999999.0, 1e15, -1e15, 1e16, 0.5, -0.5,
                              0.004, 0.005, -0.005, 1.005, 2.675, 1486895.25, 999999999.995, 1234567.4999999999,
                              std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), std::nextafter(1e15, 0.0),
-                             4503599627370495.5, std::ldexp(1.0, -1074)};
+                             4503599627370495.5, std::ldexp(1.0, -1074), 0.01, -0.01, 0.1, -0.07, 12.3, 0.3,
+                             0.1 + 0.2, 1234567.89, -1234567.89, 999999999.99, -99999999.99, 123.456, 1e-5,
+                             99999999999.99, 0.125};
+    // And cents in turn, where the shortest form of most has two decimals.
+    std::vector<double> amounts(std::begin(values), std::end(values));
+    for (int64_t cents = -3000; cents <= 3000; ++cents)
+        amounts.push_back(static_cast<double>(cents * 7919) / 100.0);
     const std::shared_ptr<const TCodePage> page = TCodePage::Get(1252);
     // A point, a comma, and a separator outside ASCII, which the encoded
     // line does not write on its own.
@@ -242,7 +248,7 @@ void TstFlatFileLine::numbersAsTheGeneralFormatsWriteThem()
         TFormatSettings settings = RegionalSettings::Point();
         settings.DecimalSeparator = separator;
         FixedWidthFormatter formatter(settings);
-        for (const double value : values) {
+        for (const double value : amounts) {
             const QString context = QStringLiteral("%1 %2").arg(value, 0, 'g', 17).arg(separator);
             // The amount, then the third party, each in a line of its own, so
             // that one too long for its field does not hide the other.
