@@ -39,50 +39,29 @@ char *WholeDigits(double value, char *out)
     return std::to_chars(out, out + 24, static_cast<int64_t>(value)).ptr;
 }
 
-// The text the picture "0.00" gives an amount below 10^15 whose shortest
-// decimal form has at most two decimals, at `out`, which has room for 32,
-// and its end; nullptr for any other amount. Such are nearly all of a
-// payroll's amounts, and they need no rounding: their digits are written
-// as the shortest form has them, as the picture would.
+// The text the picture "0.00" gives an amount that is a whole number of
+// cents below 10^13, at `out`, which has room for 24, and its end; nullptr
+// for any other amount. Such are nearly all of a payroll's amounts, and they
+// need no rounding: below 10^13 two amounts of cents lie further apart than
+// a double's precision, so the one whose quotient by 100 is the value is
+// the value's shortest decimal form, which the picture writes.
 char *AmountText(double value, char separator, char *out)
 {
-    if (!(std::fabs(value) < 1e15))
+    if (!(std::fabs(value) < 1e13))
         return nullptr;
+    const double cents = std::nearbyint(value * 100.0);
+    if (cents / 100.0 != value)
+        return nullptr;
+    const auto whole = static_cast<int64_t>(cents);
+    // -0 and nothing else is written without its sign.
     char *p = out;
-    if (value == std::trunc(value)) {
-        // -0 is written as 0, with no sign.
-        p = std::to_chars(p, p + 24, static_cast<int64_t>(value)).ptr;
-        *p++ = separator;
-        *p++ = '0';
-        *p++ = '0';
-        return p;
-    }
-    char shortest[32];
-    const char *end = std::to_chars(shortest, shortest + sizeof shortest, std::fabs(value), std::chars_format::scientific).ptr;
-    const char *e = std::find(static_cast<const char *>(shortest), end, 'e');
-    char digits[24];
-    int count = 0;
-    for (const char *c = shortest; c < e; ++c) {
-        if (*c != '.')
-            digits[count++] = *c;
-    }
-    while (count > 0 && digits[count - 1] == '0')
-        --count;
-    int exponent = 0;
-    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
-    const int integerDigits = exponent + 1;
-    if (count - integerDigits > 2)
-        return nullptr;
-    const auto digitAt = [&](int i) { return i >= 0 && i < count ? digits[i] : '0'; };
-    if (value < 0)
+    if (whole < 0)
         *p++ = '-';
-    if (integerDigits <= 0)
-        *p++ = '0';
-    for (int i = 0; i < integerDigits; ++i)
-        *p++ = digitAt(i);
+    const uint64_t magnitude = whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
+    p = std::to_chars(p, p + 20, magnitude / 100).ptr;
     *p++ = separator;
-    *p++ = digitAt(integerDigits);
-    *p++ = digitAt(integerDigits + 1);
+    *p++ = static_cast<char>('0' + magnitude % 100 / 10);
+    *p++ = static_cast<char>('0' + magnitude % 10);
     return p;
 }
 
