@@ -192,18 +192,13 @@ const FixedWidthFormatter::EncodedText &FixedWidthFormatter::Encoded(size_t i, c
     return slot;
 }
 
-char *FixedWidthFormatter::Room(qsizetype size)
+void FixedWidthFormatter::Grow(qsizetype size)
 {
-    if (m_used + size > m_bytes.size())
-        m_bytes.resize(std::max(2 * m_bytes.size(), m_used + size));
-    char *at = m_bytes.data() + m_used;
-    m_used += size;
-    return at;
-}
-
-void FixedWidthFormatter::Append(QByteArrayView bytes)
-{
-    std::copy_n(bytes.data(), bytes.size(), Room(bytes.size()));
+    const qsizetype capacity = std::max<qsizetype>({2 * m_capacity, m_used + size, 2 * kFlatFileLineWidth});
+    auto bigger = std::make_unique<char[]>(static_cast<size_t>(capacity));
+    std::copy_n(m_bytes.get(), m_used, bigger.get());
+    m_bytes = std::move(bigger);
+    m_capacity = capacity;
 }
 
 bool FixedWidthFormatter::AppendNumber(size_t i, const FlatFileRecord &record)
@@ -240,7 +235,7 @@ bool FixedWidthFormatter::AppendNumber(size_t i, const FlatFileRecord &record)
     std::copy_n(text, length, out + fill);
     // Its text is made only if it is asked for.
     if (field.format != FieldFormat::Integer)
-        m_asciiAt[i] = {out - m_bytes.constData(), fill + length};
+        m_asciiAt[i] = {out - m_bytes.get(), fill + length};
     return true;
 }
 
@@ -277,7 +272,7 @@ QByteArrayView FixedWidthFormatter::EncodedLine(const FlatFileRecord &record, co
         m_used = 0;
         Append(m_encoded);
     }
-    return QByteArrayView(m_bytes.constData(), m_used);
+    return QByteArrayView(m_bytes.get(), m_used);
 }
 
 QStringView FixedWidthFormatter::FieldText(std::optional<double> FlatFileRecord::*member) const
@@ -287,7 +282,7 @@ QStringView FixedWidthFormatter::FieldText(std::optional<double> FlatFileRecord:
         if (!shown || *shown != member)
             continue;
         if (const auto [at, length] = m_asciiAt[i]; at >= 0) {
-            m_written[i] = QLatin1String(m_bytes.constData() + at, length);
+            m_written[i] = QLatin1String(m_bytes.get() + at, length);
             m_asciiAt[i].first = -1;
         }
         return m_written[i];

@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
@@ -66,8 +67,16 @@ private:
     // any other value, which takes the general way.
     bool AppendNumber(size_t i, const FlatFileRecord &record);
     // `size` more bytes at the end of the encoded line: their start.
-    char *Room(qsizetype size);
-    void Append(QByteArrayView bytes);
+    char *Room(qsizetype size)
+    {
+        if (m_used + size > m_capacity)
+            Grow(size);
+        char *at = m_bytes.get() + m_used;
+        m_used += size;
+        return at;
+    }
+    void Grow(qsizetype size);
+    void Append(QByteArrayView bytes) { std::copy_n(bytes.data(), bytes.size(), Room(bytes.size())); }
 
     TFormatSettings m_settings;
     // The decimal separator when it is a printable ASCII character, else 0.
@@ -81,9 +90,10 @@ private:
     int m_pageNumber = 0;
     std::array<std::unique_ptr<EncodedTexts>, kFlatFileFields.size()> m_encodedTexts;
     size_t m_evictions = 0;
-    // The encoded line: its first m_used bytes. Its room is kept from line
-    // to line.
-    QByteArray m_bytes;
+    // The encoded line: the first m_used of m_capacity bytes. Its room is
+    // kept from line to line.
+    std::unique_ptr<char[]> m_bytes;
+    qsizetype m_capacity = 0;
     qsizetype m_used = 0;
     // A field's text encoded on its own.
     QByteArray m_encoded;
