@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace {
 constexpr qsizetype FlushThreshold = 64 * 1024;
@@ -79,11 +80,6 @@ void TTextFile::Write(const QString &text)
 void TTextFile::WriteLn(const QString &text)
 {
     Write(text);
-    EndLine();
-}
-
-void TTextFile::EndLine()
-{
     m_buffer.append("\r\n", 2);
     if (m_buffer.size() >= FlushThreshold)
         Flush();
@@ -98,8 +94,15 @@ const TCodePage &TTextFile::CodePage() const
 void TTextFile::WriteEncodedLn(QByteArrayView bytes)
 {
     CheckOpen();
-    m_buffer.append(bytes);
-    EndLine();
+    // Sized once and copied: the buffer keeps its room, so this allocates
+    // nothing.
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + bytes.size() + 2);
+    char *out = std::copy_n(bytes.data(), bytes.size(), m_buffer.data() + at);
+    out[0] = '\r';
+    out[1] = '\n';
+    if (m_buffer.size() >= FlushThreshold)
+        Flush();
 }
 
 void TTextFile::Flush()

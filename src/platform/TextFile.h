@@ -54,7 +54,6 @@ private:
     void Open(QIODevice::OpenMode mode, bool replacing);
     [[noreturn]] void Fail(const QString &what) const;
     void CheckOpen() const;
-    void EndLine();
 
     QString m_path;
     int m_codePageNumber = 0;
