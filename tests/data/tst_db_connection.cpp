@@ -54,6 +54,7 @@ private slots:
     void textParametersKeepQuotes_data();
     void textParametersKeepQuotes();
     void nullParameters();
+    void parametersOfEachKindReadByColumnAsByTheDriver();
     void aNameUsedTwiceBindsTwice();
     void colonsInLiteralsAndCommentsAreNotParameters();
     void datesCompareInSql();
@@ -205,6 +206,12 @@ void TstDbConnection::textParametersKeepQuotes()
     }
     QCOMPARE(p.rows.size(), size_t(1));
     QCOMPARE(p.rows[0][0].ToString(), text);
+    // Read by column, the value chosen and given back as it was bound.
+    const TDataPacket byColumn = Db().OpenSQLByColumn(
+        QStringLiteral("SELECT TEX_MOVI, :PTEX AS SAME FROM T_MOVI WHERE TEX_MOVI = :PTEX"), Params({{"PTEX", Variant(text)}}));
+    QCOMPARE(byColumn.store->RowCount(), 1);
+    QCOMPARE(byColumn.store->Value(0, 0).ToString(), text);
+    QCOMPARE(byColumn.store->Value(0, 1).ToString(), text);
     QCOMPARE(Count(), 1);
 }
 
@@ -221,6 +228,45 @@ void TstDbConnection::nullParameters()
     const TDataPacket p = Db().OpenSQL(
         QStringLiteral("SELECT COUNT(*) FROM T_MOVI WHERE TEX_MOVI IS NULL AND FEC_PROC IS NULL AND VAL_MOVI IS NULL"));
     QCOMPARE(p.rows[0][0].AsInteger(), 1);
+}
+
+// A read by column binds its parameters as the driver's read does: the
+// rows, their fields and the values chosen are the driver's.
+void TstDbConnection::parametersOfEachKindReadByColumnAsByTheDriver()
+{
+    CreateMovements();
+    for (int i = 1; i <= 4; ++i)
+        Db().ExecSQL(QStringLiteral("INSERT INTO T_MOVI (COD_MOVI, TEX_MOVI, FEC_PROC, VAL_MOVI) VALUES (:PCOD, :PTEX, :PFEC, :PVAL)"),
+                     Params({{"PCOD", Variant(i)},
+                             {"PTEX", Variant(QStringLiteral("it's %1").arg(i))},
+                             {"PFEC", Variant::FromDate(EncodeDate(2023, 1, i) + EncodeTime(8, 30, 0, 0))},
+                             {"PVAL", Variant(i / 10.0)}}));
+    TParams params = Params({{"PCOD", Variant(1)},
+                             {"PTEX", Variant(QStringLiteral("it's 3"))},
+                             {"PFEC", Variant::FromDate(EncodeDate(2023, 1, 2) + EncodeTime(8, 30, 0, 0))},
+                             {"PVAL", Variant(0.1)},
+                             {"PBIG", Variant(int64_t(1) << 40)}});
+    params.Add(TParam(QStringLiteral("PNUL"), TFieldType::String));
+    const QString sql = QStringLiteral(
+        "SELECT COD_MOVI, :PCOD + 1 AS NEXT_COD, :PTEX AS TEX, :PVAL * 2 AS VAL, :PNUL AS NUL, :PBIG AS BIG, "
+        "FEC_PROC, CASE WHEN FEC_PROC >= :PFEC THEN 1 ELSE 0 END AS SINCE FROM T_MOVI "
+        "WHERE (FEC_PROC >= :PFEC OR VAL_MOVI = :PVAL) AND COD_MOVI <> :PCOD + 1 AND TEX_MOVI <> :PTEX ORDER BY COD_MOVI");
+    const TDataPacket byDriver = Db().OpenSQL(sql, params);
+    const TDataPacket byColumn = Db().OpenSQLByColumn(sql, params);
+    QCOMPARE(byDriver.rows.size(), size_t(2));
+    QCOMPARE(byColumn.store->RowCount(), 2);
+    QCOMPARE(byColumn.fields.size(), byDriver.fields.size());
+    for (int c = 0; c < byColumn.fields.size(); ++c) {
+        QCOMPARE(byColumn.fields[c].name, byDriver.fields[c].name);
+        QCOMPARE(byColumn.fields[c].type, byDriver.fields[c].type);
+        for (int r = 0; r < 2; ++r) {
+            const QByteArray where = QStringLiteral("row %1, column %2").arg(r).arg(c).toUtf8();
+            QVERIFY2(byColumn.store->Value(r, c).kind() == byDriver.rows[size_t(r)][size_t(c)].kind(), where.constData());
+            QVERIFY2(byColumn.store->Value(r, c).ToString() == byDriver.rows[size_t(r)][size_t(c)].ToString(), where.constData());
+        }
+    }
+    QCOMPARE(byColumn.store->Value(0, 0).AsInteger(), 1);
+    QCOMPARE(byColumn.store->Value(1, 0).AsInteger(), 4);
 }
 
 void TstDbConnection::aNameUsedTwiceBindsTwice()
@@ -363,6 +409,22 @@ void TstDbConnection::rowsReadByColumnAreTheDriversRows()
                                      "CASE ID WHEN 1 THEN TIMESTAMP '2023-01-31 23:59:59' WHEN 2 THEN TIMESTAMP '2023-01-31 08:00:00.5' "
                                      "WHEN 3 THEN TIMESTAMP '2023-01-31 08:00:00.123' WHEN 4 THEN TIMESTAMP '2023-01-31 08:00:00.123456' END AS TS, "
                                      "CASE WHEN ID < 3 THEN TIMESTAMPTZ '2023-06-30 12:00:00+00' END AS TZ "
+                                     "FROM T_KIND ORDER BY ID"),
+                      // Reals of four bytes, days before the first year and moments with fractions
+                      // past the thousandth or before the calendar's zero.
+                      QStringLiteral("SELECT ID, I, F, T, CAST(ID AS SMALLINT) AS S, ID % 2 = 0 AS BO, "
+                                     "CASE ID WHEN 1 THEN 'Infinity'::FLOAT8 WHEN 2 THEN '-Infinity'::FLOAT8 "
+                                     "WHEN 3 THEN 'NaN'::FLOAT8 ELSE 1.5e-300 END AS G, "
+                                     "CAST(T AS CHAR(20)) AS C, CAST(T AS VARCHAR(40)) AS V, CAST(ID AS REAL) / 3 AS R, "
+                                     "CASE ID WHEN 1 THEN 'NaN'::REAL WHEN 2 THEN 1e30::REAL WHEN 3 THEN '-Infinity'::REAL "
+                                     "WHEN 4 THEN -0.1::REAL END AS R4, "
+                                     "CASE WHEN ID % 2 = 0 THEN 'ñandú 𝄞' ELSE 'fin' END AS U, "
+                                     "CASE ID WHEN 3 THEN DATE '0044-03-15 BC' ELSE DATE '2024-02-29' + ID END AS D, "
+                                     "CASE ID WHEN 1 THEN TIMESTAMP '2023-01-31 23:59:59' WHEN 2 THEN TIMESTAMP '2023-01-31 08:00:00.5' "
+                                     "WHEN 3 THEN TIMESTAMP '2023-01-31 08:00:00.123' WHEN 4 THEN TIMESTAMP '2023-01-31 08:00:00.123456' "
+                                     "WHEN 5 THEN TIMESTAMP '1999-12-31 23:59:59.999999' END AS TS, "
+                                     "CASE ID WHEN 4 THEN TIMESTAMP '1899-12-29 12:00:00' "
+                                     "WHEN 5 THEN TIMESTAMP '1970-01-01 00:00:01' END AS TX "
                                      "FROM T_KIND ORDER BY ID")}
         : QStringList{QStringLiteral("SELECT ID, I, F, T, B, CASE ID WHEN 1 THEN 7 WHEN 2 THEN 'siete' "
                                                            "WHEN 3 THEN 7.5 WHEN 4 THEN X'07' END AS M, "
@@ -391,6 +453,10 @@ void TstDbConnection::rowsReadByColumnAreTheDriversRows()
         const TDataPacket byColumn = Db().OpenSQLByColumn(sql);
         QVERIFY(byColumn.store);
         QCOMPARE(byColumn.fields.size(), byDriver.fields.size());
+        for (int c = 0; c < byColumn.fields.size(); ++c) {
+            QCOMPARE(byColumn.fields[c].name, byDriver.fields[c].name);
+            QCOMPARE(byColumn.fields[c].type, byDriver.fields[c].type);
+        }
         QCOMPARE(byColumn.store->RowCount(), int(byDriver.rows.size()));
         QCOMPARE(byColumn.store->RowCount(), rows);
         for (int r = 0; r < byColumn.store->RowCount(); ++r)
