@@ -103,6 +103,42 @@ private slots:
     void serverDownSaysWhatToCheck();
 };
 
+namespace {
+
+// The rows read by column are the driver's: the fields' names and types, and
+// every value of the same kind and the same bits or text.
+void VerifyTheDriversRows(const TDataPacket &byDriver, const TDataPacket &byColumn)
+{
+    QVERIFY(byColumn.store);
+    QCOMPARE(byColumn.fields.size(), byDriver.fields.size());
+    for (int c = 0; c < byColumn.fields.size(); ++c) {
+        QCOMPARE(byColumn.fields[c].name, byDriver.fields[c].name);
+        QCOMPARE(byColumn.fields[c].type, byDriver.fields[c].type);
+    }
+    QCOMPARE(byColumn.store->RowCount(), int(byDriver.rows.size()));
+    for (int r = 0; r < byColumn.store->RowCount(); ++r)
+        for (int c = 0; c < byColumn.fields.size(); ++c) {
+            const Variant &expected = byDriver.rows[size_t(r)][size_t(c)];
+            const Variant actual = byColumn.store->Value(r, c);
+            const QByteArray where = QStringLiteral("row %1, column %2").arg(r).arg(c).toUtf8();
+            QVERIFY2(actual.kind() == expected.kind(), where.constData());
+            switch (expected.kind()) {
+            case Variant::Kind::Bytes: QVERIFY2(actual.AsBytes() == expected.AsBytes(), where.constData()); break;
+            case Variant::Kind::Double:
+            case Variant::Kind::Date: {
+                const double a = actual.kind() == Variant::Kind::Date ? actual.AsDate() : actual.AsDouble();
+                const double e = expected.kind() == Variant::Kind::Date ? expected.AsDate() : expected.AsDouble();
+                QVERIFY2(std::memcmp(&a, &e, sizeof a) == 0, where.constData());
+                break;
+            }
+            case Variant::Kind::Null: break;
+            default: QVERIFY2(actual.ToString() == expected.ToString(), where.constData());
+            }
+        }
+}
+
+} // namespace
+
 void TstDbConnection::init()
 {
     VALTIQ_REQUIRE_DATABASE();
@@ -254,17 +290,9 @@ void TstDbConnection::parametersOfEachKindReadByColumnAsByTheDriver()
     const TDataPacket byDriver = Db().OpenSQL(sql, params);
     const TDataPacket byColumn = Db().OpenSQLByColumn(sql, params);
     QCOMPARE(byDriver.rows.size(), size_t(2));
-    QCOMPARE(byColumn.store->RowCount(), 2);
-    QCOMPARE(byColumn.fields.size(), byDriver.fields.size());
-    for (int c = 0; c < byColumn.fields.size(); ++c) {
-        QCOMPARE(byColumn.fields[c].name, byDriver.fields[c].name);
-        QCOMPARE(byColumn.fields[c].type, byDriver.fields[c].type);
-        for (int r = 0; r < 2; ++r) {
-            const QByteArray where = QStringLiteral("row %1, column %2").arg(r).arg(c).toUtf8();
-            QVERIFY2(byColumn.store->Value(r, c).kind() == byDriver.rows[size_t(r)][size_t(c)].kind(), where.constData());
-            QVERIFY2(byColumn.store->Value(r, c).ToString() == byDriver.rows[size_t(r)][size_t(c)].ToString(), where.constData());
-        }
-    }
+    VerifyTheDriversRows(byDriver, byColumn);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(byColumn.store->Value(0, 0).AsInteger(), 1);
     QCOMPARE(byColumn.store->Value(1, 0).AsInteger(), 4);
 }
@@ -452,32 +480,10 @@ void TstDbConnection::rowsReadByColumnAreTheDriversRows()
         const TDataPacket byDriver = Db().OpenSQL(sql);
         const TDataPacket byColumn = Db().OpenSQLByColumn(sql);
         QVERIFY(byColumn.store);
-        QCOMPARE(byColumn.fields.size(), byDriver.fields.size());
-        for (int c = 0; c < byColumn.fields.size(); ++c) {
-            QCOMPARE(byColumn.fields[c].name, byDriver.fields[c].name);
-            QCOMPARE(byColumn.fields[c].type, byDriver.fields[c].type);
-        }
-        QCOMPARE(byColumn.store->RowCount(), int(byDriver.rows.size()));
         QCOMPARE(byColumn.store->RowCount(), rows);
-        for (int r = 0; r < byColumn.store->RowCount(); ++r)
-            for (int c = 0; c < byColumn.fields.size(); ++c) {
-                const Variant &expected = byDriver.rows[size_t(r)][size_t(c)];
-                const Variant actual = byColumn.store->Value(r, c);
-                const QByteArray where = QStringLiteral("row %1, column %2").arg(r).arg(c).toUtf8();
-                QVERIFY2(actual.kind() == expected.kind(), where.constData());
-                switch (expected.kind()) {
-                case Variant::Kind::Bytes: QVERIFY2(actual.AsBytes() == expected.AsBytes(), where.constData()); break;
-                case Variant::Kind::Double:
-                case Variant::Kind::Date: {
-                    const double a = actual.kind() == Variant::Kind::Date ? actual.AsDate() : actual.AsDouble();
-                    const double e = expected.kind() == Variant::Kind::Date ? expected.AsDate() : expected.AsDouble();
-                    QVERIFY2(std::memcmp(&a, &e, sizeof a) == 0, where.constData());
-                    break;
-                }
-                case Variant::Kind::Null: break;
-                default: QVERIFY2(actual.ToString() == expected.ToString(), where.constData());
-                }
-            }
+        VerifyTheDriversRows(byDriver, byColumn);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
